@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds with clang, AddressSanitizer and UndefinedBehaviorSanitizer, runs the whole suite on
+# that build, then runs each fuzzer for a bounded time over its committed seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+build_dir=${ECHOLOTSE_SAN_BUILD_DIR:-build-san}
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_COMPILER=clang++ -DECHOLOTSE_SANITIZE=ON -DECHOLOTSE_FUZZ=ON >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+ctest --test-dir "$build_dir" --output-on-failure --parallel 2
+
+if [ -x scripts/fuzz.sh ]; then
+    scripts/fuzz.sh "$build_dir"
+fi

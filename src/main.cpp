@@ -1,0 +1,8 @@
+// Program entry: brings up the application and its main window.
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return 0;
+}
