@@ -1,0 +1,64 @@
+#include "MonitorScheduler.h"
+
+#include "common/TrimBlanks.h"
+
+#include <limits>
+
+MonitorScheduler::MonitorScheduler(MonitorState& state, CheckBoxControl& onOffBox,
+                                   ChoiceList& intervalList, TextField& hostField,
+                                   ProfileAccess& profile, std::function<void()> doPing)
+    : state_(state), onOffBox_(onOffBox), intervalList_(intervalList), hostField_(hostField),
+      profile_(profile), doPing_(std::move(doPing)) {}
+
+void MonitorScheduler::ToggleMeasuring(bool fromBox) {
+    if (state_.ToggleBusy)
+        return;
+    state_.ToggleBusy = true;
+    state_.MeasuringOn = !state_.MeasuringOn;
+    if (state_.MeasuringOn)
+        state_.TickCounter = 0; // the next tick measures at once
+    if (!fromBox)
+        onOffBox_.SetChecked(!onOffBox_.IsChecked()); // re-enters through the box's notification
+    state_.ToggleBusy = false;
+}
+
+void MonitorScheduler::Tick() {
+    if (!state_.MeasuringOn)
+        return;
+    // A measurement blocks the thread; should anything deliver a tick while it runs (a modal
+    // box inside it), that tick is dropped instead of starting a second measurement.
+    if (measurementRunning_)
+        return;
+    if (state_.TickCounter == 0 && doPing_) {
+        measurementRunning_ = true;
+        doPing_();
+        measurementRunning_ = false;
+    }
+    if (state_.TickCounter < std::numeric_limits<qint16>::max())
+        state_.TickCounter = qint16(state_.TickCounter + 1);
+    if (state_.TickCounter >= state_.IntervalSeconds)
+        state_.TickCounter = 0;
+}
+
+void MonitorScheduler::IntervalSelected() {
+    const int index = intervalList_.SelectedIndex();
+    if (index < 0 || index >= kIntervalCount)
+        return;
+    const qint32 seconds = state_.IntervalTable[size_t(index)];
+    if (seconds < std::numeric_limits<qint16>::min() ||
+        seconds > std::numeric_limits<qint16>::max())
+        return;
+    state_.IntervalSeconds = qint16(seconds);
+    profile_.WriteProfileString(QStringLiteral("Options"), QStringLiteral("Interval"),
+                                QString::number(index));
+}
+
+void MonitorScheduler::HostChanged() {
+    const QString text = hostField_.Text();
+    // Compared untrimmed: a blank typed after the name writes the trimmed name once more.
+    if (text == state_.HostName)
+        return;
+    state_.HostName = TrimBlanks(text);
+    profile_.WriteProfileString(QStringLiteral("Options"), QStringLiteral("Server"),
+                                state_.HostName);
+}
