@@ -1,0 +1,43 @@
+// Start at login: the main window's box "Soll das Tool automatisch aufgerufen werden?" shows
+// and switches it. The main window calls SyncAutostartBox once while it starts, and
+// ToggleAutostart for every click notification of the box (also those raised by code).
+#pragma once
+
+#include "common/CheckBoxControl.h"
+#include "common/MessageSink.h"
+#include "common/ProgramPath.h"
+#include "system/AutostartStore.h"
+
+#include <QString>
+#include <QStringList>
+
+// The entry's name (the product name) and the argument the entry passes.
+inline constexpr const char* kAutostartEntryName = "Echolotse";
+inline constexpr const char* kAutostartArgument = "/AUTOSTART";
+
+class Autostart {
+public:
+    // programPath: the executable the entry starts.
+    Autostart(AutostartStore& store, MessageSink& messages, QString programPath = ProgramPath());
+
+    // Sets the box from the store and sets its marker to "OK". A login-scripts entry of the
+    // program is removed first and turned into the autostart entry (the box is checked,
+    // which writes it), with a message for each step that fails.
+    void SyncAutostartBox(CheckBoxControl& box);
+    // Writes the entry when the box is checked, removes it when not; does nothing while the
+    // box's marker is empty (before SyncAutostartBox has run).
+    void ToggleAutostart(CheckBoxControl& box);
+
+    bool IsAutostartRegistered();
+    // Writes the entry with the program path and "/AUTOSTART".
+    void RegisterAutostart();
+    void UnregisterAutostart();
+
+    // The command the entry starts: the program path, then "/AUTOSTART".
+    QStringList AutostartCommand() const;
+
+private:
+    AutostartStore& store_;
+    MessageSink& messages_;
+    QString programPath_;
+};

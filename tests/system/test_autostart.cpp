@@ -1,0 +1,452 @@
+// Start at login over a real, temporary XDG_CONFIG_HOME: the box follows the autostart
+// entry, a login-scripts entry is turned into the autostart entry, the Exec line survives
+// any program folder, and a login-scripts entry that cannot be removed is reported at every
+// start (checked with root's privilege dropped, since root may remove anything).
+#include "TempFolder.h"
+#include "system/Autostart.h"
+#include "system/DesktopEntry.h"
+#include "system/XdgAutostartStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <grp.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Like the main window's box: setting the state by code raises the click notification at
+// once, and only on a change.
+class FakeBox final : public CheckBoxControl {
+public:
+    std::function<void()> onClick;
+    bool checked = false;
+    QString marker;
+    int notifications = 0;
+
+    bool IsChecked() const override { return checked; }
+    void SetChecked(bool state) override {
+        if (state == checked)
+            return;
+        checked = state;
+        ++notifications;
+        if (onClick)
+            onClick();
+    }
+    QString Marker() const override { return marker; }
+    void SetMarker(const QString& text) override { marker = text; }
+};
+
+class RecordingSink final : public MessageSink {
+public:
+    QStringList texts;
+    void ShowMessage(const QString& text, MessageIcon icon) override {
+        QCOMPARE(icon, MessageIcon::Information);
+        texts << text;
+    }
+};
+
+// One program start: the store, the box wired to ToggleAutostart as the main window wires it.
+struct Start {
+    XdgAutostartStore store;
+    RecordingSink messages;
+    FakeBox box;
+    Autostart autostart;
+    explicit Start(const QString& programPath) : autostart(store, messages, programPath) {
+        box.onClick = [this] { autostart.ToggleAutostart(box); };
+    }
+};
+
+const QString kProgram = QStringLiteral("/opt/echolotse/echolotse");
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+bool Present(const QString& path) {
+    struct stat status {};
+    return lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+mode_t Mode(const QString& path) {
+    struct stat status {};
+    stat(QFile::encodeName(path).constData(), &status);
+    return status.st_mode & 07777;
+}
+
+QString ExecLine(const QByteArray& entry) {
+    for (const QByteArray& line : entry.split('\n'))
+        if (line.startsWith("Exec="))
+            return QString::fromUtf8(line.mid(5));
+    return QStringLiteral("<no Exec line>");
+}
+
+// How a desktop reads an Exec value (Desktop Entry Specification): first the string escapes,
+// then the quoting, then "%%".
+QStringList ParseExec(const QString& value) {
+    QString unescaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            unescaped += next == QLatin1Char('s')   ? QChar(' ')
+                         : next == QLatin1Char('n') ? QChar('\n')
+                         : next == QLatin1Char('t') ? QChar('\t')
+                         : next == QLatin1Char('r') ? QChar('\r')
+                                                    : next;
+        } else {
+            unescaped += value[i];
+        }
+    }
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < unescaped.size(); ++i) {
+        const QChar c = unescaped[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < unescaped.size() &&
+                QStringLiteral("\"`$\\").contains(unescaped[i + 1])) {
+                current += unescaped[++i];
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                current += c;
+            }
+        } else if (c == QLatin1Char(' ')) {
+            if (inArgument)
+                arguments << current;
+            current.clear();
+            inArgument = false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = inArgument = true;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments << current;
+    for (QString& argument : arguments)
+        argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return arguments;
+}
+
+} // namespace
+
+class TestAutostart : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempFolder> folder_;
+    QString Config(const char* name) const { return folder_->File(QString::fromUtf8(name)); }
+    QString EntryPath() const { return Config("autostart/Echolotse.desktop"); }
+    QString ScriptFolder() const { return Config("autostart-scripts"); }
+    QString ScriptPath() const { return ScriptFolder() + QStringLiteral("/Echolotse"); }
+
+private slots:
+    void init() {
+        folder_ = std::make_unique<TempFolder>(); // a fresh configuration folder per case
+        QVERIFY(folder_->dir.isValid());
+        qputenv("XDG_CONFIG_HOME", folder_->dir.path().toLocal8Bit());
+    }
+
+    void syncAutostartBox_data() {
+        QTest::addColumn<QByteArray>("entryBefore"); // "<none>" for no entry
+        QTest::addColumn<QByteArray>("script");      // what lies at autostart-scripts/Echolotse
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("entryRewritten");
+        QTest::addColumn<bool>("scriptStays");
+
+        const QByteArray none("<none>");
+        const QByteArray stale("[Desktop Entry]\nType=Application\nExec=/old/place/echolotse "
+                               "/AUTOSTART\n");
+        QTest::newRow("nothing at all") << none << QByteArray("none") << false << false << false;
+        QTest::newRow("entry of an old location")
+            << stale << QByteArray("none") << true << false << false;
+        QTest::newRow("empty entry")
+            << QByteArray() << QByteArray("none") << true << false << false;
+        QTest::newRow("entry that is no desktop entry")
+            << QByteArray("\xff\x00garbage", 9) << QByteArray("none") << true << false << false;
+        QTest::newRow("login script") << none << QByteArray("file") << true << true << false;
+        QTest::newRow("login script over an old entry")
+            << stale << QByteArray("file") << true << true << false;
+        QTest::newRow("read-only login script")
+            << none << QByteArray("read-only") << true << true << false;
+        QTest::newRow("login script that is a link")
+            << none << QByteArray("link") << true << true << false;
+        QTest::newRow("folder of that name")
+            << none << QByteArray("folder") << false << false << true;
+        QTest::newRow("folder of that name, old entry")
+            << stale << QByteArray("folder") << true << false << true;
+        QTest::newRow("dangling link") << none << QByteArray("dangling") << false << false << true;
+    }
+
+    void syncAutostartBox() {
+        QFETCH(QByteArray, entryBefore);
+        QFETCH(QByteArray, script);
+        QFETCH(bool, checked);
+        QFETCH(bool, entryRewritten);
+        QFETCH(bool, scriptStays);
+
+        if (entryBefore != "<none>") {
+            QVERIFY(QDir().mkpath(Config("autostart")));
+            WriteFile(EntryPath(), entryBefore);
+        }
+        const QString target = Config("elsewhere.sh");
+        if (script != "none")
+            QVERIFY(QDir().mkpath(ScriptFolder()));
+        if (script == "file")
+            WriteFile(ScriptPath(), "#!/bin/sh\n", 0755);
+        else if (script == "read-only")
+            WriteFile(ScriptPath(), "#!/bin/sh\n", 0444);
+        else if (script == "folder")
+            QVERIFY(QDir().mkpath(ScriptPath()));
+        else if (script == "link" || script == "dangling") {
+            if (script == "link")
+                WriteFile(target, "#!/bin/sh\n", 0555);
+            QVERIFY(QFile::link(target, ScriptPath()));
+        }
+
+        Start start(kProgram);
+        start.autostart.SyncAutostartBox(start.box);
+
+        QCOMPARE(start.box.checked, checked);
+        QCOMPARE(start.box.marker, QStringLiteral("OK"));
+        QCOMPARE(start.messages.texts, QStringList());
+        QCOMPARE(Present(ScriptPath()), scriptStays);
+        if (entryRewritten)
+            QCOMPARE(ExecLine(ReadAll(EntryPath())), QStringLiteral("%1 /AUTOSTART").arg(kProgram));
+        else if (entryBefore == "<none>")
+            QVERIFY2(!QFileInfo::exists(Config("autostart")),
+                     "reflecting the state must write nothing");
+        else
+            QCOMPARE(ReadAll(EntryPath()), entryBefore);
+        if (script == "link") {
+            // The link went, its target stays as it was.
+            QCOMPARE(ReadAll(target), QByteArray("#!/bin/sh\n"));
+            QCOMPARE(Mode(target), mode_t(0555));
+        }
+    }
+
+    // Checking and unchecking writes and removes the entry; the Exec line keeps any program
+    // folder one argument, however it is named.
+    void toggleWritesQuotedEntry_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << kProgram
+                               << QString::fromUtf8("/opt/echolotse/echolotse /AUTOSTART");
+        QTest::newRow("blanks") << QString::fromUtf8("/home/anna/Meine Programme/echolotse")
+                                << QString::fromUtf8(
+                                       "\"/home/anna/Meine Programme/echolotse\" /AUTOSTART");
+        QTest::newRow("double quote")
+            << QString::fromUtf8("/tmp/a\"b/echolotse")
+            << QString::fromUtf8("\"/tmp/a\\\\\"b/echolotse\" /AUTOSTART");
+        QTest::newRow("injected argument")
+            << QString::fromUtf8("/tmp/x\" --evil \"/echolotse")
+            << QString::fromUtf8("\"/tmp/x\\\\\" --evil \\\\\"/echolotse\" /AUTOSTART");
+        QTest::newRow("single quote") << QString::fromUtf8("/tmp/it's/echolotse")
+                                      << QString::fromUtf8("\"/tmp/it's/echolotse\" /AUTOSTART");
+        QTest::newRow("dollar and backtick")
+            << QString::fromUtf8("/tmp/$HOME/`id`/echolotse")
+            << QString::fromUtf8("\"/tmp/\\\\$HOME/\\\\`id\\\\`/echolotse\" /AUTOSTART");
+        QTest::newRow("backslash")
+            << QString::fromUtf8("/tmp/back\\slash/echolotse")
+            << QString::fromUtf8("\"/tmp/back\\\\\\\\slash/echolotse\" /AUTOSTART");
+        QTest::newRow("percent") << QString::fromUtf8("/tmp/100%/echolotse")
+                                 << QString::fromUtf8("/tmp/100%%/echolotse /AUTOSTART");
+        QTest::newRow("percent and blank")
+            << QString::fromUtf8("/tmp/100 %f/echolotse")
+            << QString::fromUtf8("\"/tmp/100 %%f/echolotse\" /AUTOSTART");
+        QTest::newRow("line break") << QString::fromUtf8("/tmp/a\nb/echolotse")
+                                    << QString::fromUtf8("\"/tmp/a\\nb/echolotse\" /AUTOSTART");
+        QTest::newRow("umlaut") << QString::fromUtf8("/home/jörg/Werkzeuge/echolotse")
+                                << QString::fromUtf8("/home/jörg/Werkzeuge/echolotse /AUTOSTART");
+    }
+
+    void toggleWritesQuotedEntry() {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+
+        Start start(program);
+        start.autostart.SyncAutostartBox(start.box);
+        QVERIFY(!start.box.checked);
+        start.box.SetChecked(true);
+
+        const QByteArray entry = ReadAll(EntryPath());
+        QCOMPARE(ExecLine(entry), exec);
+        QCOMPARE(ParseExec(ExecLine(entry)), QStringList({program, QStringLiteral("/AUTOSTART")}));
+        const QList<QByteArray> lines = entry.split('\n');
+        QCOMPARE(lines.first(), QByteArray("[Desktop Entry]"));
+        for (const char* line :
+             {"Type=Application", "Name=Echolotse", "X-GNOME-Autostart-enabled=true"})
+            QVERIFY2(lines.contains(line), line);
+        QVERIFY(std::any_of(lines.begin(), lines.end(),
+                            [](const QByteArray& l) { return l.startsWith("Icon="); }));
+
+        // A new start finds it registered; unchecking removes it.
+        Start next(program);
+        next.autostart.SyncAutostartBox(next.box);
+        QVERIFY(next.box.checked);
+        next.box.SetChecked(false);
+        QVERIFY(!Present(EntryPath()));
+        QCOMPARE(start.messages.texts + next.messages.texts, QStringList());
+    }
+
+    void uncheckWhenNothingExists() {
+        Start start(kProgram);
+        start.box.marker = QStringLiteral("OK");
+        start.box.checked = true;
+        start.box.SetChecked(false);
+        QCOMPARE(start.box.notifications, 1);
+        QVERIFY(!Present(Config("autostart")));
+        QCOMPARE(start.messages.texts, QStringList());
+    }
+
+    // Before SyncAutostartBox has set the marker, notifications leave the store alone.
+    void notificationWhileMarkerEmpty() {
+        Start start(kProgram);
+        start.box.SetChecked(true);
+        QVERIFY(!Present(EntryPath()));
+
+        QVERIFY(QDir().mkpath(Config("autostart")));
+        WriteFile(EntryPath(), "kept");
+        start.box.SetChecked(false);
+        QCOMPARE(ReadAll(EntryPath()), QByteArray("kept"));
+        QCOMPARE(start.box.notifications, 2);
+    }
+
+    // The entry's folder cannot be made: the box shows the user's choice, nothing is reported.
+    void failedWriteIsSilent() {
+        WriteFile(Config("autostart"), "a file, not a folder");
+        Start start(kProgram);
+        start.autostart.SyncAutostartBox(start.box);
+        start.box.SetChecked(true);
+        QVERIFY(start.box.checked);
+        QVERIFY(!start.autostart.IsAutostartRegistered());
+        QCOMPARE(start.messages.texts, QStringList());
+    }
+
+    void configHome_data() {
+        QTest::addColumn<QByteArray>("value"); // "<unset>" removes the variable
+        QTest::addColumn<bool>("usesValue");
+        QTest::newRow("set") << QByteArray("<temp>") << true;
+        QTest::newRow("unset") << QByteArray("<unset>") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("relative") << QByteArray("relative/config") << false;
+    }
+
+    void configHome() {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, usesValue);
+        TempFolder home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.dir.path().toLocal8Bit());
+        if (value == "<unset>")
+            qunsetenv("XDG_CONFIG_HOME");
+        else if (value != "<temp>")
+            qputenv("XDG_CONFIG_HOME", value);
+
+        Start start(kProgram);
+        start.autostart.RegisterAutostart();
+        const QString expected = usesValue ? EntryPath()
+                                           : home.File(QStringLiteral(".config/autostart/"
+                                                                      "Echolotse.desktop"));
+        qputenv("HOME", oldHome);
+        QVERIFY2(Present(expected), qPrintable(expected));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("relative")));
+    }
+
+    // A login script in a folder the user may not change: each start reports it, still checks
+    // the box and writes the entry again. Run as nobody: root could remove it anyway.
+    void undeletableScript_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("messageHeads");
+        QTest::newRow("writable file")
+            << 0644 << QStringList{QStringLiteral("Datei nicht l\u00f6schbar: ")};
+        QTest::newRow("read-only file of another user")
+            << 0444
+            << QStringList{QStringLiteral("Attribute nicht l\u00f6schbar: "),
+                           QStringLiteral("Datei nicht l\u00f6schbar: ")};
+    }
+
+    void undeletableScript() {
+        QFETCH(int, mode);
+        QFETCH(QStringList, messageHeads);
+        if (geteuid() != 0)
+            QSKIP("needs root to hand the folders to nobody");
+
+        QCOMPARE(chmod(QFile::encodeName(folder_->dir.path()).constData(), 0755), 0);
+        QVERIFY(QDir().mkpath(ScriptFolder()));
+        WriteFile(ScriptPath(), "#!/bin/sh\n", mode_t(mode));
+        QVERIFY(QDir().mkpath(Config("autostart")));
+        QCOMPARE(chown(QFile::encodeName(Config("autostart")).constData(), kNobody, kNobody), 0);
+
+        QStringList expected;
+        for (const QString& head : messageHeads)
+            expected << head + ScriptPath();
+        for (int run = 0; run < 2; ++run) {
+            QByteArray report;
+            QVERIFY(SyncAsNobody(&report));
+            const QList<QByteArray> lines = report.split('\n');
+            QCOMPARE(lines.first(), QByteArray("checked"));
+            QStringList messages;
+            for (qsizetype i = 1; i < lines.size(); ++i)
+                messages << QString::fromUtf8(lines[i]);
+            QCOMPARE(messages, expected);
+            QVERIFY(Present(ScriptPath()));
+            QCOMPARE(ExecLine(ReadAll(EntryPath())), kProgram + QStringLiteral(" /AUTOSTART"));
+            QVERIFY(QFile::remove(EntryPath())); // the next start must write it again
+        }
+    }
+
+private:
+    // Runs one start's SyncAutostartBox in a child that has become nobody; its report is the
+    // box state, then one message per line.
+    static bool SyncAsNobody(QByteArray* report) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                setresuid(kNobody, kNobody, kNobody) != 0)
+                _exit(3);
+            Start start(kProgram);
+            start.autostart.SyncAutostartBox(start.box);
+            QByteArray out = start.box.checked ? "checked" : "unchecked";
+            for (const QString& text : start.messages.texts)
+                out += '\n' + text.toUtf8();
+            const bool written = write(fds[1], out.constData(), size_t(out.size())) == out.size();
+            _exit(written ? 0 : 4);
+        }
+        close(fds[1]);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+            report->append(buffer, int(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAutostart)
+#include "test_autostart.moc"
