@@ -1,0 +1,1 @@
+echolotse_add_test(test_dialog_placement SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dialog_placement.cpp)
