@@ -1,0 +1,22 @@
+# Whole-program tests: the built program under Xvfb with openbox and trayer, driven by
+# run_e2e.sh. Every function Case_<name> in tests/e2e/cases*.sh becomes the CTest test e2e_<name>;
+# the cases share no display but take turns (they are heavy on a small machine).
+add_executable(e2e_window_shot ${CMAKE_CURRENT_LIST_DIR}/WindowShot.cpp)
+target_link_libraries(e2e_window_shot PRIVATE Qt6::Gui)
+
+file(GLOB e2e_case_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/cases*.sh)
+foreach(case_file ${e2e_case_files})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${case_file})
+    file(STRINGS ${case_file} case_lines REGEX "^Case_[A-Za-z0-9_]+\\(\\)")
+    foreach(case_line ${case_lines})
+        string(REGEX REPLACE "^Case_([A-Za-z0-9_]+)\\(\\).*" "\\1" case_name "${case_line}")
+        add_test(NAME e2e_${case_name}
+            COMMAND ${CMAKE_COMMAND} -E env
+                ECHOLOTSE_BIN=$<TARGET_FILE:echolotse>
+                E2E_SHOT=$<TARGET_FILE:e2e_window_shot>
+                E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts
+                bash ${CMAKE_CURRENT_LIST_DIR}/run_e2e.sh ${case_name})
+        set_tests_properties(e2e_${case_name} PROPERTIES
+            TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK echolotse_e2e_display)
+    endforeach()
+endforeach()
