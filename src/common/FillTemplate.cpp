@@ -1,0 +1,77 @@
+#include "FillTemplate.h"
+
+namespace {
+
+QString ReplaceOnePlaceholder(const QString& text, int n, const QString& argument) {
+    const QString placeholder = QLatin1Char('%') + QString::number(n);
+    QString result;
+    qsizetype from = 0;
+    qsizetype searchFrom = 0;
+    while (true) {
+        const qsizetype at = text.indexOf(placeholder, searchFrom);
+        if (at < 0) {
+            break;
+        }
+        const qsizetype after = at + placeholder.size();
+        if (n == 1 && after < text.size() && text.at(after) == QLatin1Char('0')) {
+            searchFrom = after; // "%10" belongs to the tenth pass
+            continue;
+        }
+        result += QStringView(text).mid(from, at - from);
+        result += argument;
+        from = after;
+        searchFrom = after;
+    }
+    result += QStringView(text).mid(from);
+    return result;
+}
+
+} // namespace
+
+QString SubstitutePlaceholders(const QString& templateText, const QStringList& arguments) {
+    QString working = templateText;
+    for (int n = 1; n <= kTemplateArgumentCount; ++n) {
+        const QString argument = n <= arguments.size() ? arguments.at(n - 1) : QString();
+        working = ReplaceOnePlaceholder(working, n, argument);
+    }
+    return working;
+}
+
+QString ExpandEscapes(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    bool pendingBackslash = false;
+    for (const QChar ch : text) {
+        if (!pendingBackslash) {
+            if (ch == QLatin1Char('\\')) {
+                pendingBackslash = true;
+            } else {
+                result += ch;
+            }
+            continue;
+        }
+        pendingBackslash = false;
+        switch (ch.toUpper().unicode()) {
+        case 'T':
+            result += QChar(9);
+            break;
+        case 'N':
+            result += QChar(13);
+            break;
+        case 'L':
+            result += QChar(10);
+            break;
+        case 'H':
+            result += QChar(34);
+            break;
+        default:
+            result += ch;
+            break;
+        }
+    }
+    return result;
+}
+
+QString FillTemplate(const QString& templateText, const QStringList& arguments) {
+    return ExpandEscapes(SubstitutePlaceholders(templateText, arguments));
+}

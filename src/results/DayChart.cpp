@@ -1,0 +1,92 @@
+#include "DayChart.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kFailureBlue(0, 0, 255);
+
+} // namespace
+
+DayChart::DayChart(DrawingSurface& labelFrame, DrawingSurface& canvas, PingLog& log)
+    : labelFrame_(labelFrame), canvas_(canvas), log_(log) {}
+
+void DayChart::DrawChartAxes() {
+    labelFrame_.SetFont(QStringLiteral("arial"), 6);
+    const double width = labelFrame_.ScaleWidth();   // twips
+    const double height = labelFrame_.ScaleHeight(); // twips
+
+    // Millisecond labels from the top (1000) down to 0.89 of the height (0).
+    for (int i = 0; i <= 4; ++i) {
+        labelFrame_.SetCurrentX(0);
+        labelFrame_.SetCurrentY(float(i * (0.89 * height / 4)));
+        labelFrame_.PrintNumber(1000 - 250 * i);
+    }
+    labelFrame_.PrintText(QStringLiteral(" ms"));
+
+    // Hour labels below the canvas, one under each hour line.
+    for (int i = 0; i <= 23; ++i) {
+        labelFrame_.SetCurrentX(float(i * (0.95 * width / 24) + 250));
+        labelFrame_.SetCurrentY(float(height - 200));
+        labelFrame_.PrintNumber(i);
+        if (i == 0) {
+            labelFrame_.PrintText(QStringLiteral("h"));
+        }
+    }
+
+    // Seconds of the day across, milliseconds upward.
+    canvas_.SetScaleWidth(kChartDaySeconds);
+    canvas_.SetScaleHeight(-kChartTopMs);
+    canvas_.SetScaleLeft(0);
+    canvas_.SetScaleTop(std::fabs(canvas_.ScaleHeight()));
+
+    DrawChartGrid();
+}
+
+void DayChart::DrawChartGrid() {
+    for (int h = 1; h <= 23; ++h) {
+        canvas_.Line(QPointF(3600.0 * h, 0), QPointF(3600.0 * h, canvas_.ScaleTop()), kBlack);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        canvas_.Line(QPointF(0, 250.0 * k), QPointF(kChartDaySeconds, 250.0 * k), kBlack);
+    }
+}
+
+QColor DayChart::BarColour(qint32 ms, float topMs) {
+    const float unit = topMs / 256.0f;
+    // At the top value the rule gives red 256: the scale ends at (255, 0, 50).
+    const int red = int(std::clamp(std::floor(ms / double(unit)), 0.0, 255.0));
+    return QColor(red, 255 - red, 50);
+}
+
+void DayChart::RecordSample(const QDateTime& time, qint32 intervalSeconds, qint32 ms) {
+    const float top = float(canvas_.ScaleTop());
+    const qint32 topMs = qint32(std::nearbyint(top));
+    QColor colour;
+    if (ms < 0) {
+        ms = topMs;
+        colour = kFailureBlue;
+    } else {
+        if (top < ms) {
+            ms = topMs;
+        }
+        colour = BarColour(ms, top);
+    }
+    const float x = float(SecondsOfDay(time));
+    canvas_.Box(QPointF(x, 0), QPointF(float(x + intervalSeconds), ms), colour);
+    log_.AppendPingLog(qint32(x), intervalSeconds, ms);
+    DrawChartGrid();
+}
+
+qint32 DayChart::SecondsOfDay(const QTime& time) {
+    if (!time.isValid()) {
+        return 0;
+    }
+    return time.hour() * 3600 + time.minute() * 60 + time.second();
+}
+
+qint32 DayChart::SecondsOfDay(const QDateTime& time) {
+    return SecondsOfDay(time.time());
+}

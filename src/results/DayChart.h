@@ -1,0 +1,58 @@
+// The day chart: one bar per measurement over the time of day (0 to 86400 s across, 0 to
+// 1000 ms up), with hour and millisecond grid lines and labels. The ping cycle hands it every
+// sample; it draws the bar and passes the sample on to the ping log.
+#pragma once
+
+#include "monitor/SampleRecorder.h"
+#include "results/DrawingSurface.h"
+#include "results/PingLog.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QPoint>
+#include <QSize>
+#include <QTime>
+
+// Where the two surfaces lie, in pixels: the label frame in the frame "Aktuelle Statistik",
+// the canvas inside the label frame.
+inline constexpr QPoint kLabelFramePosition{12, 16};
+inline constexpr QSize kLabelFrameSize{561, 201};
+inline constexpr QPoint kCanvasPosition{20, 4};
+inline constexpr QSize kCanvasSize{533, 177};
+
+inline constexpr int kChartDaySeconds = 86400;
+inline constexpr int kChartTopMs = 1000;
+
+class DayChart : public SampleRecorder {
+public:
+    // labelFrame carries the labels (its default twips scale is kept), canvas the bars and
+    // grid; the log receives every sample.
+    DayChart(DrawingSurface& labelFrame, DrawingSurface& canvas, PingLog& log);
+
+    // Labels, the canvas's user scale and the grid; once, right after the window first shows.
+    void DrawChartAxes();
+    // Black lines at every full hour and at 250, 500 and 750 ms.
+    void DrawChartGrid();
+    // Draws the bar of one measurement (ms -1: a failure, a full-height blue bar), appends it
+    // to the log and draws the grid over it.
+    void RecordSample(const QDateTime& time, qint32 intervalSeconds, qint32 ms) override;
+
+    // Whole seconds since midnight of the time of day, 0 to 86399 (0 for an invalid time).
+    static qint32 SecondsOfDay(const QTime& time);
+    static qint32 SecondsOfDay(const QDateTime& time);
+
+    // The bar colour for a round-trip time not above the top value: green (0, 255, 50) for
+    // 0 ms towards red, (255, 0, 50) at the top.
+    static QColor BarColour(qint32 ms, float topMs);
+
+private:
+    DrawingSurface& labelFrame_;
+    DrawingSurface& canvas_;
+    PingLog& log_;
+};
+
+// The two surfaces with the chart's sizes, for the window or for a standalone chart.
+struct DayChartSurfaces {
+    DrawingSurface labelFrame{kLabelFrameSize, QColor(240, 240, 240)};
+    DrawingSurface canvas{kCanvasSize, Qt::white};
+};

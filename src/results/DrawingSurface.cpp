@@ -1,0 +1,157 @@
+#include "DrawingSurface.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr int kDotsPerMeter96Dpi = 3780; // 96 pixels per inch
+
+// The pixel range [first, last] a span from a to b covers along one axis: every pixel the
+// span touches, and one pixel at least. A span of zero length on the far edge of the surface
+// belongs to the last pixel, so a 0 ms bar on the bottom edge still shows.
+std::pair<int, int> CoveredPixels(double a, double b, int size) {
+    const double low = std::min(a, b);
+    const double high = std::max(a, b);
+    // Clamp far outside values first: converting a huge double to int is undefined.
+    const double limit = 1e9;
+    int first = int(std::floor(std::clamp(low, -limit, limit)));
+    int last = int(std::ceil(std::clamp(high, -limit, limit))) - 1;
+    if (last < first) {
+        last = first;
+    }
+    if (first == size && low == high) {
+        first = last = size - 1;
+    }
+    return {first, last};
+}
+
+bool IsFinite(QPointF point) {
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
+QPoint PixelOf(QPointF point) {
+    // Far outside points are pulled in where the painter still computes exactly.
+    const double limit = 1e7;
+    return QPoint(int(std::floor(std::clamp(point.x(), -limit, limit))),
+                  int(std::floor(std::clamp(point.y(), -limit, limit))));
+}
+
+} // namespace
+
+QString PrintedNumberText(double number) {
+    QString digits;
+    if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15) {
+        digits = QString::number(qint64(number));
+    } else {
+        digits = QString::number(number, 'g', 15);
+    }
+    return (number >= 0 ? QStringLiteral(" ") : QString()) + digits + QLatin1Char(' ');
+}
+
+DrawingSurface::DrawingSurface(QSize pixelSize, QColor background, QObject* parent)
+    : QObject(parent), image_(pixelSize.expandedTo(QSize(1, 1)), QImage::Format_RGB32),
+      background_(background), scaleWidth_(image_.width() * kTwipsPerPixel),
+      scaleHeight_(image_.height() * kTwipsPerPixel) {
+    // Points become pixels at 96 per inch, the density twips are counted in.
+    image_.setDotsPerMeterX(kDotsPerMeter96Dpi);
+    image_.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    image_.fill(background_);
+}
+
+void DrawingSurface::SetBackColor(QColor colour) {
+    background_ = colour;
+    Clear();
+}
+
+void DrawingSurface::Clear() {
+    image_.fill(background_);
+    currentX_ = scaleLeft_;
+    currentY_ = scaleTop_;
+    emit Changed();
+}
+
+void DrawingSurface::SetFont(const QString& name, double points) {
+    QFont font(name);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font_ = font;
+}
+
+void DrawingSurface::SetScaleWidth(double width) {
+    if (width != 0.0 && std::isfinite(width)) {
+        scaleWidth_ = width;
+    }
+}
+
+void DrawingSurface::SetScaleHeight(double height) {
+    if (height != 0.0 && std::isfinite(height)) {
+        scaleHeight_ = height;
+    }
+}
+
+QPointF DrawingSurface::ToPixels(QPointF point) const {
+    return QPointF((point.x() - scaleLeft_) * image_.width() / scaleWidth_,
+                   (point.y() - scaleTop_) * image_.height() / scaleHeight_);
+}
+
+QRect DrawingSurface::BoxPixels(QPointF corner1, QPointF corner2) const {
+    const QPointF a = ToPixels(corner1);
+    const QPointF b = ToPixels(corner2);
+    const auto [left, right] = CoveredPixels(a.x(), b.x(), image_.width());
+    const auto [top, bottom] = CoveredPixels(a.y(), b.y(), image_.height());
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void DrawingSurface::PrintNumber(double number) {
+    PrintText(PrintedNumberText(number));
+}
+
+void DrawingSurface::PrintText(const QString& text) {
+    const QPointF at = ToPixels(QPointF(currentX_, currentY_));
+    const QFontMetricsF metrics(font_, &image_);
+    {
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setFont(font_);
+        painter.setPen(foreground_);
+        // drawText places y on the baseline; the writing position is the top of the cell.
+        painter.drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
+    }
+    currentX_ += metrics.horizontalAdvance(text) * scaleWidth_ / image_.width();
+    emit Changed();
+}
+
+void DrawingSurface::Line(QPointF from, QPointF to, QColor colour) {
+    const QPointF a = ToPixels(from);
+    const QPointF b = ToPixels(to);
+    if (IsFinite(a) && IsFinite(b)) {
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(colour);
+        pen.setWidth(0); // cosmetic: one pixel whatever the scale
+        painter.setPen(pen);
+        painter.drawLine(PixelOf(a), PixelOf(b));
+    }
+    currentX_ = to.x();
+    currentY_ = to.y();
+    emit Changed();
+}
+
+void DrawingSurface::Box(QPointF corner1, QPointF corner2, QColor colour) {
+    if (IsFinite(ToPixels(corner1)) && IsFinite(ToPixels(corner2))) {
+        const QRect pixels = BoxPixels(corner1, corner2).intersected(image_.rect());
+        if (!pixels.isEmpty()) {
+            QPainter painter(&image_);
+            painter.fillRect(pixels, colour);
+        }
+    }
+    currentX_ = corner2.x();
+    currentY_ = corner2.y();
+    emit Changed();
+}

@@ -1,0 +1,82 @@
+#include "PingLog.h"
+
+#include "common/AppendLine.h"
+#include "common/FileExists.h"
+#include "common/FillTemplate.h"
+
+#include <QByteArray>
+#include <ctime>
+#include <langinfo.h>
+
+namespace {
+
+// The locale's time format with any time-zone conversion (%Z, %z) and the blank before it
+// removed: the fake or real clock gives a local time of day, not a zone.
+QByteArray TimeFormatWithoutZone() {
+    QByteArray format = nl_langinfo(T_FMT);
+    if (format.isEmpty()) {
+        format = "%H:%M:%S";
+    }
+    for (const char* zone : {" %Z", " %z", "%Z", "%z"}) {
+        format.replace(zone, "");
+    }
+    return format;
+}
+
+} // namespace
+
+PingLog::PingLog(const MonitorState& state, const Clock& clock, std::function<QString()> appFolder)
+    : state_(state), clock_(clock), appFolder_(std::move(appFolder)) {}
+
+QString PingLog::FileName(const QString& hostName, const QDate& day) {
+    const QString dateText = day.toString(QStringLiteral("yyyy.MM.dd"));
+    return FillTemplate(QString::fromLatin1(kPingLogNameTemplate), {hostName, dateText}).toUpper();
+}
+
+bool PingLog::IsSafeFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        return false;
+    }
+    static const QString kRefused = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar ch : name) {
+        const char16_t code = ch.unicode();
+        if (code < 0x20 || (code >= 0x7f && code <= 0x9f) || kRefused.contains(ch)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString PingLog::LocaleTimeText(const QTime& time) {
+    std::tm parts{};
+    parts.tm_hour = time.hour();
+    parts.tm_min = time.minute();
+    parts.tm_sec = time.second();
+    parts.tm_mday = 1;
+    parts.tm_year = 100;
+    char buffer[128] = {};
+    const QByteArray format = TimeFormatWithoutZone();
+    const size_t length = std::strftime(buffer, sizeof buffer, format.constData(), &parts);
+    if (length == 0) {
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    }
+    return QString::fromLocal8Bit(buffer, qsizetype(length)).trimmed();
+}
+
+void PingLog::AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds) {
+    // One reading of the clock: the row's time and the file's day always belong together.
+    const QDateTime now = clock_.Now();
+    const QString name = FileName(state_.HostName, now.date());
+    if (!IsSafeFileName(name)) {
+        return; // would leave the program's folder or cannot be a file name: nothing written
+    }
+    const QString path = appFolder_() + name;
+    if (!FileExists(path)) {
+        AppendLine(FillTemplate(QString::fromLatin1(kPingLogHeader)), path);
+    }
+    const QString row =
+        FillTemplate(QString::fromLatin1(kPingLogRowTemplate),
+                     {LocaleTimeText(now.time()), QString::number(secondsOfDay),
+                      QString::number(intervalSeconds), QString::number(milliseconds)});
+    AppendLine(row, path);
+}

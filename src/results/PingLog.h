@@ -1,0 +1,46 @@
+// The ping log: one comma-separated file per host and day beside the program, one row per
+// measurement. The day chart hands every sample to AppendPingLog.
+#pragma once
+
+#include "common/AppFolder.h"
+#include "common/Clock.h"
+#include "monitor/MonitorState.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <QtGlobal>
+#include <functional>
+
+inline constexpr char kPingLogNameTemplate[] = "%1@%2-PingProtokoll.csv";
+inline constexpr char kPingLogHeader[] = "Time,TimeInSec,IntervalInSec,PingInMilliSec";
+inline constexpr char kPingLogRowTemplate[] = "%1,%2,%3,%4";
+
+class PingLog {
+public:
+    // appFolder gives the folder (ending in "/") the files go to; tests hand in a temp folder.
+    PingLog(const MonitorState& state, const Clock& clock,
+            std::function<QString()> appFolder = AppFolder);
+
+    // Appends the row for one measurement to today's file of the current host, with the header
+    // first when that file does not exist yet. Failures are silent; the row is then lost. A host
+    // name that would make the file land outside the program's folder writes nothing.
+    void AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds);
+
+    // The upper-cased file name (without folder) for a host on a day, e.g.
+    // "ROUTER@2001.03.05-PINGPROTOKOLL.CSV".
+    static QString FileName(const QString& hostName, const QDate& day);
+
+    // True when name can only mean a file directly in the folder: no path separator, none of
+    // \ / : * ? " < > |, no control character, not "." or "..", not empty.
+    static bool IsSafeFileName(const QString& name);
+
+    // The time of day in the locale's time representation (LC_TIME's %X, e.g. 14:05:09 under
+    // de_DE), without a time-zone part.
+    static QString LocaleTimeText(const QTime& time);
+
+private:
+    const MonitorState& state_;
+    const Clock& clock_;
+    std::function<QString()> appFolder_;
+};

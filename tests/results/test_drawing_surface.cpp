@@ -1,0 +1,221 @@
+// The drawing surface: twips and user scales, text at the writing position, lines and boxes
+// in real pixels of its kept picture.
+#include "results/DrawingSurface.h"
+
+#include <QFontInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <limits>
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kRed(255, 0, 0);
+
+// The rows that hold something other than white.
+QPair<int, int> InkRows(const QImage& image) {
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != kWhite) {
+                if (first < 0) {
+                    first = y;
+                }
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+int InkCount(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += image.pixelColor(x, y) != kWhite ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class TestDrawingSurface : public QObject {
+    Q_OBJECT
+private slots:
+    void TwipsByDefault();
+    void UserScaleWithNegativeHeight();
+    void ZeroScaleIsIgnored();
+    void PrintedNumberText_data();
+    void PrintedNumberText();
+    void PrintContinuesOnTheSameLine();
+    void TextHangsBelowTheWritingPosition();
+    void ArialFindsASansFont();
+    void LineIsOnePixelWide();
+    void Boxes_data();
+    void Boxes();
+    void BoxesFarOutsideAreCut();
+    void DrawingIsAnnounced();
+};
+
+void TestDrawingSurface::TwipsByDefault() {
+    DrawingSurface surface(QSize(561, 201));
+    QCOMPARE(surface.ScaleWidth(), 8415.0);
+    QCOMPARE(surface.ScaleHeight(), 3015.0);
+    QCOMPARE(surface.ScaleLeft(), 0.0);
+    QCOMPARE(surface.ScaleTop(), 0.0);
+    QCOMPARE(surface.ToPixels(QPointF(15, 30)), QPointF(1, 2));
+    QCOMPARE(surface.Image().size(), QSize(561, 201));
+    QCOMPARE(surface.Image().pixelColor(0, 0), kWhite);
+}
+
+void TestDrawingSurface::UserScaleWithNegativeHeight() {
+    DrawingSurface surface(QSize(533, 177));
+    surface.SetScaleWidth(86400);
+    surface.SetScaleHeight(-1000);
+    surface.SetScaleLeft(0);
+    surface.SetScaleTop(1000);
+    QCOMPARE(surface.ToPixels(QPointF(0, 1000)), QPointF(0, 0));
+    QCOMPARE(surface.ToPixels(QPointF(86400, 0)), QPointF(533, 177));
+    QCOMPARE(surface.ToPixels(QPointF(43200, 500)), QPointF(266.5, 88.5));
+}
+
+void TestDrawingSurface::ZeroScaleIsIgnored() {
+    DrawingSurface surface(QSize(10, 10));
+    surface.SetScaleWidth(0);
+    surface.SetScaleHeight(std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(surface.ScaleWidth(), 150.0);
+    QCOMPARE(surface.ScaleHeight(), 150.0);
+}
+
+void TestDrawingSurface::PrintedNumberText_data() {
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("positive") << 1000.0 << " 1000 ";
+    QTest::newRow("zero") << 0.0 << " 0 ";
+    QTest::newRow("negative") << -5.0 << "-5 ";
+    QTest::newRow("fraction, no locale separator") << 2.5 << " 2.5 ";
+    QTest::newRow("negative fraction") << -0.25 << "-0.25 ";
+}
+
+void TestDrawingSurface::PrintedNumberText() {
+    QFETCH(double, number);
+    QFETCH(QString, text);
+    QCOMPARE(::PrintedNumberText(number), text);
+}
+
+// Two texts written one after the other look like one text written at once.
+void TestDrawingSurface::PrintContinuesOnTheSameLine() {
+    DrawingSurface pieces(QSize(200, 40));
+    DrawingSurface whole(QSize(200, 40));
+    for (DrawingSurface* surface : {&pieces, &whole}) {
+        surface->SetFont(QStringLiteral("arial"), 12);
+        surface->SetCurrentX(150);
+        surface->SetCurrentY(75);
+    }
+    pieces.PrintText(QStringLiteral("10"));
+    pieces.PrintNumber(7);
+    whole.PrintText(QStringLiteral("10 7 "));
+    QVERIFY(InkCount(whole.Image()) > 0);
+    QCOMPARE(pieces.Image(), whole.Image());
+    QCOMPARE(pieces.CurrentY(), 75.0);
+    QCOMPARE(pieces.CurrentX(), whole.CurrentX());
+    QVERIFY(pieces.CurrentX() > 150);
+}
+
+void TestDrawingSurface::TextHangsBelowTheWritingPosition() {
+    DrawingSurface surface(QSize(100, 100));
+    surface.SetFont(QStringLiteral("arial"), 12); // 16 pixels
+    surface.SetCurrentY(40 * kTwipsPerPixel);
+    surface.PrintText(QStringLiteral("X"));
+    const auto [first, last] = InkRows(surface.Image());
+    QVERIFY2(first >= 40 && first <= 45, qPrintable(QString::number(first)));
+    QVERIFY2(last > first && last <= 40 + 16, qPrintable(QString::number(last)));
+}
+
+void TestDrawingSurface::ArialFindsASansFont() {
+    DrawingSurface surface(QSize(10, 10));
+    surface.SetFont(QStringLiteral("arial"), 6);
+    const QString family = QFontInfo(surface.Font()).family();
+    qInfo("\"arial\" is drawn with %s", qPrintable(family));
+    QVERIFY(!family.isEmpty());
+    QCOMPARE(surface.Font().pointSizeF(), 6.0);
+}
+
+void TestDrawingSurface::LineIsOnePixelWide() {
+    DrawingSurface surface(QSize(20, 20));
+    surface.SetScaleWidth(20);
+    surface.SetScaleHeight(-20);
+    surface.SetScaleTop(20); // y up, one unit per pixel
+    surface.Line(QPointF(2, 15.5), QPointF(30, 15.5), kBlack);
+    // y 15.5 lies in the pixel row 4 (from 4 to 5 pixels down); cut at the right edge.
+    for (int x = 2; x < 20; ++x) {
+        QCOMPARE(surface.Image().pixelColor(x, 4), kBlack);
+    }
+    QCOMPARE(InkCount(surface.Image()), 18);
+    QCOMPARE(surface.CurrentX(), 30.0);
+    QCOMPARE(surface.CurrentY(), 15.5);
+}
+
+void TestDrawingSurface::Boxes_data() {
+    // On a 10 x 10 pixel surface with 100 units across and 100 units up.
+    QTest::addColumn<QPointF>("corner1");
+    QTest::addColumn<QPointF>("corner2");
+    QTest::addColumn<QRect>("pixels");
+    QTest::newRow("whole pixels") << QPointF(20, 0) << QPointF(40, 30) << QRect(2, 7, 2, 3);
+    QTest::newRow("corners swapped") << QPointF(40, 30) << QPointF(20, 0) << QRect(2, 7, 2, 3);
+    QTest::newRow("every touched pixel") << QPointF(25, 5) << QPointF(35, 15) << QRect(2, 8, 2, 2);
+    QTest::newRow("narrower than a pixel")
+        << QPointF(51, 0) << QPointF(52, 50) << QRect(5, 5, 1, 5);
+    QTest::newRow("zero width") << QPointF(50, 0) << QPointF(50, 50) << QRect(5, 5, 1, 5);
+    QTest::newRow("zero height on the bottom edge")
+        << QPointF(30, 0) << QPointF(50, 0) << QRect(3, 9, 2, 1);
+    QTest::newRow("cut at the right edge")
+        << QPointF(95, 0) << QPointF(300, 10) << QRect(9, 9, 1, 1);
+    QTest::newRow("cut at the top") << QPointF(0, 90) << QPointF(10, 500) << QRect(0, 0, 1, 1);
+}
+
+void TestDrawingSurface::Boxes() {
+    QFETCH(QPointF, corner1);
+    QFETCH(QPointF, corner2);
+    QFETCH(QRect, pixels);
+    DrawingSurface surface(QSize(10, 10));
+    surface.SetScaleWidth(100);
+    surface.SetScaleHeight(-100);
+    surface.SetScaleTop(100);
+    surface.Box(corner1, corner2, kRed);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const QColor expected = pixels.contains(x, y) ? kRed : kWhite;
+            QVERIFY2(surface.Image().pixelColor(x, y) == expected,
+                     qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
+    }
+}
+
+void TestDrawingSurface::BoxesFarOutsideAreCut() {
+    DrawingSurface surface(QSize(10, 10));
+    surface.Box(QPointF(-1e300, -1e300), QPointF(1e300, 1e300), kRed); // covers everything
+    QCOMPARE(surface.Image().pixelColor(0, 0), kRed);
+    QCOMPARE(surface.Image().pixelColor(9, 9), kRed);
+    DrawingSurface untouched(QSize(10, 10));
+    untouched.Box(QPointF(200, 0), QPointF(300, 10), kRed); // right of the surface
+    untouched.Box(QPointF(std::numeric_limits<double>::quiet_NaN(), 0), QPointF(10, 10), kRed);
+    untouched.Line(QPointF(-1e300, 5), QPointF(-1e299, 5), kRed);
+    QCOMPARE(InkCount(untouched.Image()), 0);
+}
+
+void TestDrawingSurface::DrawingIsAnnounced() {
+    DrawingSurface surface(QSize(10, 10));
+    QSignalSpy changed(&surface, &DrawingSurface::Changed);
+    surface.Line(QPointF(0, 0), QPointF(15, 15), kBlack);
+    surface.Box(QPointF(0, 0), QPointF(15, 15), kBlack);
+    surface.PrintText(QStringLiteral("x"));
+    QCOMPARE(changed.count(), 3);
+}
+
+QTEST_MAIN(TestDrawingSurface)
+#include "test_drawing_surface.moc"
