@@ -1,0 +1,42 @@
+// The echo probe: name lookup and one ICMP echo per measurement, as the ping cycle calls it.
+// Chief header of the probe; the program builds it over GetAddrInfoLookup and LinuxIcmpEcho.
+#pragma once
+
+#include "EchoProbe.h"
+#include "EchoStatusText.h"
+#include "GetAddrInfoLookup.h"
+#include "IcmpEcho.h"
+#include "IpStatus.h"
+#include "Ipv4Text.h"
+#include "LinuxIcmpEcho.h"
+#include "NameLookup.h"
+
+class GenericWinsockModule : public EchoProbe {
+public:
+    static constexpr int kEchoTimeoutMs = 500;
+    // The reply record the platform fills: its fixed part, then room for the echoed data
+    // and an ICMP error's 8 bytes. A longer payload would not fit.
+    static constexpr int kReplyBufferBytes = 278;
+    static constexpr int kMaxPayloadBytes = kReplyBufferBytes - 28 - 8;
+
+    GenericWinsockModule(NameLookup& lookup, IcmpEcho& echo);
+
+    // Linux sockets need no start-up: always true.
+    bool StartWinsock() override;
+    // Nothing to clean up, so no warning is ever shown.
+    void StopWinsock() override;
+    // The host name goes to the lookup unchanged (as UTF-8); the first IPv4 address as
+    // dotted text, or the empty text when the lookup fails or finds no address.
+    QString ResolveHost(const QString& host) override;
+    // -1 without sending when the address is no strict dotted quad or is 255.255.255.255
+    // (the reply record is left as it is); otherwise one echo with the payload's UTF-8 bytes
+    // and a 500 ms time-out; the status goes into reply.Status and is returned, the
+    // round-trip time into reply.RoundTripTime in whole ms rounded down (a reply under
+    // 1 ms is 0 ms), 0 when no reply came. A payload longer than kMaxPayloadBytes gives
+    // 11001 (buffer too small) without sending.
+    qint32 SendEcho(const QString& address, const QString& payload, EchoReply& reply) override;
+
+private:
+    NameLookup& lookup_;
+    IcmpEcho& echo_;
+};

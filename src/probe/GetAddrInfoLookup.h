@@ -1,0 +1,10 @@
+// Name lookup through getaddrinfo (IPv4 only), afresh for every call: no cache.
+// Created by the program's start-up and handed to GenericWinsockModule.
+#pragma once
+
+#include "NameLookup.h"
+
+class GetAddrInfoLookup : public NameLookup {
+public:
+    QList<quint32> LookupIpv4(const QByteArray& host) override;
+};

@@ -1,0 +1,394 @@
+// ICMP packets from crafted bytes: our request's layout and checksum, which replies and
+// errors count as ours, every ICMP error's status, truncated and malformed packets.
+#include "probe/IcmpPacket.h"
+#include "probe/IpStatus.h"
+
+#include <QtTest>
+#include <cerrno>
+
+using Bytes = std::vector<quint8>;
+Q_DECLARE_METATYPE(Bytes)
+Q_DECLARE_METATYPE(IcmpMatchKind)
+
+namespace {
+constexpr quint32 kLoopback = 0x7F000001;
+constexpr quint32 kOther = 0x7F000002;
+constexpr quint16 kId = 0x1234;
+constexpr quint16 kSeq = 0x0102;
+const EchoKey kKey{kLoopback, kId, kSeq, true};
+
+void Put16(Bytes& bytes, std::size_t at, quint16 value) {
+    bytes[at] = quint8(value >> 8);
+    bytes[at + 1] = quint8(value);
+}
+
+void Put32(Bytes& bytes, std::size_t at, quint32 value) {
+    Put16(bytes, at, quint16(value >> 16));
+    Put16(bytes, at + 2, quint16(value));
+}
+
+void FixChecksum(Bytes& icmp) {
+    Put16(icmp, 2, 0);
+    Put16(icmp, 2, InternetChecksum(icmp));
+}
+
+// ICMP echo header (type 0 or 8) with a letter payload and a correct checksum.
+Bytes Echo(quint8 type, quint16 id, quint16 seq, std::size_t payloadBytes = 16) {
+    Bytes icmp(8 + payloadBytes, 'A');
+    icmp[0] = type;
+    icmp[1] = 0;
+    Put16(icmp, 4, id);
+    Put16(icmp, 6, seq);
+    FixChecksum(icmp);
+    return icmp;
+}
+
+// IPv4 header (optionally with 4 bytes of options) in front of an ICMP message.
+Bytes Ip(quint32 source, quint32 destination, const Bytes& icmp, bool withOptions = false) {
+    const std::size_t headerBytes = withOptions ? 24 : 20;
+    Bytes packet(headerBytes, 0);
+    packet[0] = quint8(0x40 | (headerBytes / 4));
+    Put16(packet, 2, quint16(headerBytes + icmp.size()));
+    packet[8] = 64; // time to live
+    packet[9] = 1;  // ICMP
+    Put32(packet, 12, source);
+    Put32(packet, 16, destination);
+    Put16(packet, 10, InternetChecksum(packet));
+    packet.insert(packet.end(), icmp.begin(), icmp.end());
+    return packet;
+}
+
+// An ICMP error quoting the IP header and first 8 bytes of our request.
+Bytes IcmpError(quint8 type, quint8 code, const Bytes& quotedPacket) {
+    Bytes icmp(8, 0);
+    icmp[0] = type;
+    icmp[1] = code;
+    icmp.insert(icmp.end(), quotedPacket.begin(), quotedPacket.end());
+    FixChecksum(icmp);
+    return icmp;
+}
+
+Bytes Prefix(Bytes bytes, std::size_t length) {
+    bytes.resize(length);
+    return bytes;
+}
+
+Bytes OurRequestOnWire(std::size_t quotedIcmpBytes = 8) {
+    Bytes request = Echo(8, kId, kSeq);
+    request.resize(quotedIcmpBytes);
+    return Ip(kLoopback, kLoopback, request);
+}
+
+struct ErrorCase {
+    const char* name;
+    quint8 type;
+    quint8 code;
+    qint32 status;
+};
+
+// Every ICMP error the echo reports, with the status it becomes.
+const ErrorCase kErrors[] = {
+    {"net unreachable", 3, 0, kStatusDestNetUnreachable},
+    {"host unreachable", 3, 1, kStatusDestHostUnreachable},
+    {"protocol unreachable", 3, 2, kStatusDestProtUnreachable},
+    {"port unreachable", 3, 3, kStatusDestPortUnreachable},
+    {"fragmentation needed", 3, 4, kStatusPacketTooBig},
+    {"source route failed", 3, 5, kStatusDestHostUnreachable},
+    {"net unknown", 3, 6, kStatusDestNetUnreachable},
+    {"host unknown", 3, 7, kStatusDestHostUnreachable},
+    {"source host isolated", 3, 8, kStatusDestHostUnreachable},
+    {"net prohibited", 3, 9, kStatusDestNetUnreachable},
+    {"host prohibited", 3, 10, kStatusDestHostUnreachable},
+    {"net unreachable for TOS", 3, 11, kStatusDestNetUnreachable},
+    {"host unreachable for TOS", 3, 12, kStatusDestHostUnreachable},
+    {"communication prohibited", 3, 13, kStatusDestHostUnreachable},
+    {"host precedence violation", 3, 14, kStatusDestHostUnreachable},
+    {"precedence cutoff", 3, 15, kStatusDestHostUnreachable},
+    {"ttl exceeded in transit", 11, 0, kStatusTtlExpiredTransit},
+    {"reassembly time exceeded", 11, 1, kStatusTtlExpiredReassembly},
+    {"parameter problem", 12, 0, kStatusParameterProblem},
+    {"parameter problem, option missing", 12, 1, kStatusParameterProblem},
+    {"source quench", 4, 0, kStatusSourceQuench},
+};
+} // namespace
+
+class TestIcmpPacket : public QObject {
+    Q_OBJECT
+private slots:
+    void Checksum_data();
+    void Checksum();
+    void EchoRequestLayout();
+    void ErrorStatus_data();
+    void ErrorStatus();
+    void DatagramReply_data();
+    void DatagramReply();
+    void DatagramError_data();
+    void DatagramError();
+    void RawPacket_data();
+    void RawPacket();
+    void RawErrorForEveryType_data();
+    void RawErrorForEveryType();
+    void TruncatedRawPacketsAreNeverOurs_data();
+    void TruncatedRawPacketsAreNeverOurs();
+    void SendErrno_data();
+    void SendErrno();
+};
+
+void TestIcmpPacket::Checksum_data() {
+    QTest::addColumn<Bytes>("bytes");
+    QTest::addColumn<quint16>("checksum");
+    // The worked example of RFC 1071: the sum is ddf2, the checksum its complement.
+    QTest::newRow("RFC 1071 example")
+        << Bytes{0x00, 0x01, 0xf2, 0x03, 0xf4, 0xf5, 0xf6, 0xf7} << quint16(0x220d);
+    QTest::newRow("odd length pads a zero byte") << Bytes{0x01} << quint16(0xfeff);
+    QTest::newRow("empty") << Bytes{} << quint16(0xffff);
+    QTest::newRow("carry folded back") << Bytes{0xff, 0xff, 0x00, 0x01} << quint16(0xfffe);
+    QTest::newRow("echo header 1234/0001")
+        << Bytes{8, 0, 0, 0, 0x12, 0x34, 0x00, 0x01} << quint16(0xe5ca);
+}
+
+void TestIcmpPacket::Checksum() {
+    QFETCH(Bytes, bytes);
+    QFETCH(quint16, checksum);
+    QCOMPARE(InternetChecksum(bytes), checksum);
+}
+
+void TestIcmpPacket::EchoRequestLayout() {
+    const Bytes payload{'H', 'E', 'L', 'L', 'O'};
+    const Bytes request = BuildEchoRequest(0xBEEF, 0x0203, payload);
+    QCOMPARE(request, (Bytes{8, 0, request[2], request[3], 0xBE, 0xEF, 0x02, 0x03, 'H', 'E', 'L',
+                             'L', 'O'}));
+    QCOMPARE(InternetChecksum(request), quint16(0));
+    QCOMPARE(BuildEchoRequest(0x1234, 0x0001, {}), (Bytes{8, 0, 0xe5, 0xca, 0x12, 0x34, 0, 1}));
+}
+
+void TestIcmpPacket::ErrorStatus_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<qint32>("status"); // 0: not reported
+    for (const ErrorCase& e : kErrors)
+        QTest::newRow(e.name) << int(e.type) << int(e.code) << e.status;
+    QTest::newRow("unknown unreachable code") << 3 << 200 << kStatusDestHostUnreachable;
+    QTest::newRow("redirect") << 5 << 1 << 0;
+    QTest::newRow("echo reply") << 0 << 0 << 0;
+    QTest::newRow("echo request") << 8 << 0 << 0;
+    QTest::newRow("timestamp") << 13 << 0 << 0;
+    QTest::newRow("unknown type") << 255 << 0 << 0;
+}
+
+void TestIcmpPacket::ErrorStatus() {
+    QFETCH(int, type);
+    QFETCH(int, code);
+    QFETCH(qint32, status);
+    QCOMPARE(IcmpErrorStatus(type, code).value_or(0), status);
+}
+
+void TestIcmpPacket::DatagramReply_data() {
+    QTest::addColumn<Bytes>("packet");
+    QTest::addColumn<bool>("checkIdentifier");
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("our reply") << Echo(0, kId, kSeq) << true << true;
+    QTest::newRow("reply without data") << Echo(0, kId, kSeq, 0) << true << true;
+    QTest::newRow("wrong identifier") << Echo(0, kId + 1, kSeq) << true << false;
+    QTest::newRow("identifier unknown: sequence decides")
+        << Echo(0, kId + 1, kSeq) << false << true;
+    QTest::newRow("wrong sequence") << Echo(0, kId, kSeq + 1) << false << false;
+    QTest::newRow("an echo request") << Echo(8, kId, kSeq) << true << false;
+    QTest::newRow("an error") << IcmpError(3, 1, OurRequestOnWire()) << true << false;
+    QTest::newRow("7 bytes") << Prefix(Echo(0, kId, kSeq), 7) << true << false;
+    QTest::newRow("empty") << Bytes{} << true << false;
+}
+
+void TestIcmpPacket::DatagramReply() {
+    QFETCH(Bytes, packet);
+    QFETCH(bool, checkIdentifier);
+    QFETCH(bool, ours);
+    EchoKey key = kKey;
+    key.checkIdentifier = checkIdentifier;
+    const IcmpMatch match = ParseDatagramReply(packet, key);
+    QCOMPARE(match.kind, ours ? IcmpMatchKind::Reply : IcmpMatchKind::NotOurs);
+    QCOMPARE(match.status, 0);
+}
+
+void TestIcmpPacket::DatagramError_data() {
+    QTest::addColumn<Bytes>("quoted");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<std::optional<quint32>>("destination");
+    QTest::addColumn<qint32>("status"); // 0: not ours
+    for (const ErrorCase& e : kErrors) {
+        QTest::addRow("%s", e.name) << Echo(8, kId, kSeq) << int(e.type) << int(e.code)
+                                    << std::optional<quint32>(kLoopback) << e.status;
+    }
+    QTest::newRow("no destination named")
+        << Echo(8, kId, kSeq) << 3 << 1 << std::optional<quint32>() << kStatusDestHostUnreachable;
+    QTest::newRow("only the 8-byte header quoted")
+        << Echo(8, kId, kSeq, 0) << 11 << 0 << std::optional<quint32>(kLoopback)
+        << kStatusTtlExpiredTransit;
+    QTest::newRow("other destination")
+        << Echo(8, kId, kSeq) << 3 << 1 << std::optional<quint32>(kOther) << 0;
+    QTest::newRow("wrong identifier")
+        << Echo(8, kId + 1, kSeq) << 3 << 1 << std::optional<quint32>(kLoopback) << 0;
+    QTest::newRow("wrong sequence")
+        << Echo(8, kId, kSeq - 1) << 3 << 1 << std::optional<quint32>(kLoopback) << 0;
+    QTest::newRow("quotes no echo request")
+        << Echo(0, kId, kSeq) << 3 << 1 << std::optional<quint32>(kLoopback) << 0;
+    QTest::newRow("redirect is ignored")
+        << Echo(8, kId, kSeq) << 5 << 0 << std::optional<quint32>(kLoopback) << 0;
+    QTest::newRow("quote cut short")
+        << Bytes{8, 0, 0, 0, 0x12, 0x34, 0x01} << 3 << 1 << std::optional<quint32>(kLoopback) << 0;
+    QTest::newRow("nothing quoted") << Bytes{} << 3 << 1 << std::optional<quint32>(kLoopback) << 0;
+}
+
+void TestIcmpPacket::DatagramError() {
+    QFETCH(Bytes, quoted);
+    QFETCH(int, type);
+    QFETCH(int, code);
+    QFETCH(std::optional<quint32>, destination);
+    QFETCH(qint32, status);
+    const IcmpMatch match =
+        ParseDatagramError(quoted, quint8(type), quint8(code), destination, kKey);
+    QCOMPARE(match.kind, status ? IcmpMatchKind::Error : IcmpMatchKind::NotOurs);
+    QCOMPARE(match.status, status);
+}
+
+void TestIcmpPacket::RawPacket_data() {
+    QTest::addColumn<Bytes>("packet");
+    QTest::addColumn<IcmpMatchKind>("kind");
+    QTest::addColumn<qint32>("status");
+    const Bytes reply = Ip(kLoopback, kLoopback, Echo(0, kId, kSeq));
+    QTest::newRow("our reply") << reply << IcmpMatchKind::Reply << 0;
+    QTest::newRow("our reply, IP options")
+        << Ip(kLoopback, kLoopback, Echo(0, kId, kSeq), true) << IcmpMatchKind::Reply << 0;
+    QTest::newRow("our own request on loopback")
+        << Ip(kLoopback, kLoopback, Echo(8, kId, kSeq)) << IcmpMatchKind::NotOurs << 0;
+    QTest::newRow("reply from another host")
+        << Ip(kOther, kLoopback, Echo(0, kId, kSeq)) << IcmpMatchKind::NotOurs << 0;
+    QTest::newRow("another process's reply")
+        << Ip(kLoopback, kLoopback, Echo(0, kId + 1, kSeq)) << IcmpMatchKind::NotOurs << 0;
+    QTest::newRow("an earlier echo's reply")
+        << Ip(kLoopback, kLoopback, Echo(0, kId, kSeq - 1)) << IcmpMatchKind::NotOurs << 0;
+    Bytes badChecksum = reply;
+    badChecksum.back() ^= 0x01;
+    QTest::newRow("bad checksum") << badChecksum << IcmpMatchKind::NotOurs << 0;
+    Bytes ipv6 = reply;
+    ipv6[0] = 0x65;
+    QTest::newRow("not IPv4") << ipv6 << IcmpMatchKind::NotOurs << 0;
+    Bytes udp = reply;
+    udp[9] = 17;
+    QTest::newRow("not ICMP") << udp << IcmpMatchKind::NotOurs << 0;
+    Bytes shortHeader = reply;
+    shortHeader[0] = 0x44;
+    QTest::newRow("header length below 20") << shortHeader << IcmpMatchKind::NotOurs << 0;
+    Bytes longHeader = reply;
+    longHeader[0] = 0x4F; // 60 bytes claimed, 44 present
+    longHeader.resize(44);
+    QTest::newRow("header longer than the packet") << longHeader << IcmpMatchKind::NotOurs << 0;
+
+    const Bytes error = Ip(kOther, kLoopback, IcmpError(3, 1, OurRequestOnWire()));
+    QTest::newRow("error about our request")
+        << error << IcmpMatchKind::Error << kStatusDestHostUnreachable;
+    QTest::newRow("error quoting more of the request")
+        << Ip(kOther, kLoopback, IcmpError(11, 0, OurRequestOnWire(24))) << IcmpMatchKind::Error
+        << kStatusTtlExpiredTransit;
+    Bytes quotedWithOptions = Echo(8, kId, kSeq);
+    quotedWithOptions.resize(8);
+    QTest::newRow("error quoting IP options")
+        << Ip(kOther, kLoopback,
+              IcmpError(12, 0, Ip(kLoopback, kLoopback, quotedWithOptions, true)))
+        << IcmpMatchKind::Error << kStatusParameterProblem;
+    Bytes badErrorChecksum = error;
+    badErrorChecksum[21] ^= 0x01;
+    QTest::newRow("error with bad checksum") << badErrorChecksum << IcmpMatchKind::NotOurs << 0;
+    Bytes otherTarget = Echo(8, kId, kSeq);
+    otherTarget.resize(8);
+    QTest::newRow("error about a request to elsewhere")
+        << Ip(kOther, kLoopback, IcmpError(3, 1, Ip(kLoopback, kOther, otherTarget)))
+        << IcmpMatchKind::NotOurs << 0;
+    Bytes otherId = Echo(8, kId + 1, kSeq);
+    otherId.resize(8);
+    QTest::newRow("error about another process's request")
+        << Ip(kOther, kLoopback, IcmpError(3, 1, Ip(kLoopback, kLoopback, otherId)))
+        << IcmpMatchKind::NotOurs << 0;
+    Bytes quotedUdp = OurRequestOnWire();
+    quotedUdp[9] = 17;
+    QTest::newRow("error about a UDP packet")
+        << Ip(kOther, kLoopback, IcmpError(3, 3, quotedUdp)) << IcmpMatchKind::NotOurs << 0;
+    QTest::newRow("error quoting only the IP header")
+        << Ip(kOther, kLoopback, IcmpError(3, 1, OurRequestOnWire(4))) << IcmpMatchKind::NotOurs
+        << 0;
+    QTest::newRow("redirect about our request")
+        << Ip(kOther, kLoopback, IcmpError(5, 1, OurRequestOnWire())) << IcmpMatchKind::NotOurs
+        << 0;
+    QTest::newRow("empty") << Bytes{} << IcmpMatchKind::NotOurs << 0;
+}
+
+void TestIcmpPacket::RawPacket() {
+    QFETCH(Bytes, packet);
+    QFETCH(IcmpMatchKind, kind);
+    QFETCH(qint32, status);
+    const IcmpMatch match = ParseRawPacket(packet, kKey);
+    QCOMPARE(match.kind, kind);
+    QCOMPARE(match.status, status);
+}
+
+void TestIcmpPacket::RawErrorForEveryType_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<qint32>("status");
+    for (const ErrorCase& e : kErrors)
+        QTest::newRow(e.name) << int(e.type) << int(e.code) << e.status;
+}
+
+void TestIcmpPacket::RawErrorForEveryType() {
+    QFETCH(int, type);
+    QFETCH(int, code);
+    QFETCH(qint32, status);
+    const Bytes packet =
+        Ip(kOther, kLoopback, IcmpError(quint8(type), quint8(code), OurRequestOnWire()));
+    const IcmpMatch match = ParseRawPacket(packet, kKey);
+    QCOMPARE(match.kind, IcmpMatchKind::Error);
+    QCOMPARE(match.status, status);
+}
+
+void TestIcmpPacket::TruncatedRawPacketsAreNeverOurs_data() {
+    QTest::addColumn<Bytes>("packet");
+    QTest::newRow("reply") << Ip(kLoopback, kLoopback, Echo(0, kId, kSeq));
+    QTest::newRow("error") << Ip(kOther, kLoopback, IcmpError(3, 1, OurRequestOnWire()));
+}
+
+// Every shorter prefix of a packet that is ours is refused, without reading past its end.
+void TestIcmpPacket::TruncatedRawPacketsAreNeverOurs() {
+    QFETCH(Bytes, packet);
+    QVERIFY(ParseRawPacket(packet, kKey).kind != IcmpMatchKind::NotOurs);
+    for (std::size_t length = 0; length < packet.size(); ++length) {
+        // A copy of exactly this length, so a sanitizer sees any read beyond it.
+        const Bytes prefix(packet.begin(), packet.begin() + std::ptrdiff_t(length));
+        QVERIFY2(ParseRawPacket(prefix, kKey).kind == IcmpMatchKind::NotOurs,
+                 qPrintable(QString::number(length)));
+    }
+}
+
+void TestIcmpPacket::SendErrno_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qint32>("status");
+    QTest::newRow("ENETUNREACH") << ENETUNREACH << kStatusDestNetUnreachable;
+    QTest::newRow("EHOSTUNREACH") << EHOSTUNREACH << kStatusDestHostUnreachable;
+    QTest::newRow("EACCES") << EACCES << kStatusBadDestination;
+    QTest::newRow("EMSGSIZE") << EMSGSIZE << kStatusPacketTooBig;
+    QTest::newRow("ENOBUFS") << ENOBUFS << kStatusNoResources;
+    QTest::newRow("ENOMEM") << ENOMEM << kStatusNoResources;
+    QTest::newRow("EAGAIN") << EAGAIN << kStatusNoResources;
+    QTest::newRow("EPERM") << EPERM << kStatusGeneralFailure;
+    QTest::newRow("EINVAL") << EINVAL << kStatusGeneralFailure;
+    QTest::newRow("no errno") << 0 << kStatusGeneralFailure;
+}
+
+void TestIcmpPacket::SendErrno() {
+    QFETCH(int, error);
+    QFETCH(qint32, status);
+    QCOMPARE(StatusFromSendErrno(error), status);
+}
+
+QTEST_APPLESS_MAIN(TestIcmpPacket)
+#include "test_icmp_packet.moc"

@@ -1,0 +1,185 @@
+// The probe's address rules and what it hands to the lookup and the echo (both faked here):
+// which address texts are sent to, that nothing is sent for the others, the first address
+// of a lookup, the reply record.
+#include "FakeIcmpEcho.h"
+#include "FakeNameLookup.h"
+#include "probe/GenericWinsockModule.h"
+
+#include <QtTest>
+
+class TestProbeAddresses : public QObject {
+    Q_OBJECT
+private slots:
+    void ParseAndFormat_data();
+    void ParseAndFormat();
+    void Refused_data();
+    void Refused();
+    void ResolveHost_data();
+    void ResolveHost();
+    void ReplyRecord_data();
+    void ReplyRecord();
+    void PayloadBytes_data();
+    void PayloadBytes();
+};
+
+void TestProbeAddresses::ParseAndFormat_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("address");
+    QTest::newRow("loopback") << "127.0.0.1" << 0x7F000001u;
+    QTest::newRow("all zero") << "0.0.0.0" << 0u;
+    QTest::newRow("zero bytes inside") << "10.0.0.1" << 0x0A000001u;
+    QTest::newRow("highest bytes") << "192.168.255.254" << 0xC0A8FFFEu;
+    QTest::newRow("all ones but one") << "255.255.255.254" << 0xFFFFFFFEu;
+}
+
+// A valid text goes to the echo as its address, and formatting gives the same text back.
+void TestProbeAddresses::ParseAndFormat() {
+    QFETCH(QString, text);
+    QFETCH(quint32, address);
+    QCOMPARE(FormatDottedQuad(address), text);
+    FakeNameLookup lookup;
+    FakeIcmpEcho echo;
+    GenericWinsockModule probe(lookup, echo);
+    EchoReply reply;
+    QCOMPARE(probe.SendEcho(text, QStringLiteral("ABC"), reply), 0);
+    QCOMPARE(echo.calls.size(), 1);
+    QCOMPARE(echo.calls[0].destination, address);
+    QCOMPARE(echo.calls[0].timeoutMs, 500);
+}
+
+void TestProbeAddresses::Refused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blank") << " ";
+    QTest::newRow("leading blank") << " 127.0.0.1";
+    QTest::newRow("trailing blank") << "127.0.0.1 ";
+    QTest::newRow("trailing line feed") << "127.0.0.1\n";
+    QTest::newRow("blank inside") << "127.0. 0.1";
+    QTest::newRow("leading zero") << "127.0.0.01";
+    QTest::newRow("zero-padded") << "010.000.000.001";
+    QTest::newRow("octet 256") << "256.0.0.1";
+    QTest::newRow("last octet 999") << "1.2.3.999";
+    QTest::newRow("four digits") << "1.2.3.1000";
+    QTest::newRow("three parts") << "1.2.3";
+    QTest::newRow("short form") << "127.1";
+    QTest::newRow("one number") << "2130706433";
+    QTest::newRow("five parts") << "1.2.3.4.5";
+    QTest::newRow("trailing dot") << "1.2.3.4.";
+    QTest::newRow("leading dot") << ".1.2.3";
+    QTest::newRow("empty part") << "1..2.3";
+    QTest::newRow("hexadecimal") << "0x7f.0.0.1";
+    QTest::newRow("sign") << "+1.2.3.4";
+    QTest::newRow("negative") << "-1.2.3.4";
+    QTest::newRow("fullwidth digit") << QString::fromUtf8("\xEF\xBC\x91.2.3.4");
+    QTest::newRow("host name") << "localhost";
+    QTest::newRow("all ones") << "255.255.255.255";
+}
+
+// -1 and no echo at all (the fake records every call); the reply record stays untouched.
+void TestProbeAddresses::Refused() {
+    QFETCH(QString, text);
+    FakeNameLookup lookup;
+    FakeIcmpEcho echo;
+    GenericWinsockModule probe(lookup, echo);
+    EchoReply reply;
+    reply.Status = 7;
+    reply.RoundTripTime = 9;
+    QCOMPARE(probe.SendEcho(text, QStringLiteral("ABC"), reply), -1);
+    QVERIFY(echo.calls.isEmpty());
+    QCOMPARE(reply.Status, 7u);
+    QCOMPARE(reply.RoundTripTime, 9u);
+    if (text != QLatin1String("255.255.255.255"))
+        QVERIFY(!ParseDottedQuad(text).has_value());
+}
+
+void TestProbeAddresses::ResolveHost_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<QList<quint32>>("addresses");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one address") << "example.test" << QByteArray("example.test")
+                                 << QList<quint32>{0xC0000207u} << "192.0.2.7";
+    QTest::newRow("first of several") << "multi.test" << QByteArray("multi.test")
+                                      << QList<quint32>{0x0A000001u, 0x7F000001u} << "10.0.0.1";
+    QTest::newRow("not found") << "nowhere.test" << QByteArray("nowhere.test") << QList<quint32>{}
+                               << "";
+    QTest::newRow("empty name asked as it is") << "" << QByteArray("") << QList<quint32>{} << "";
+    QTest::newRow("blanks kept") << " padded.test " << QByteArray(" padded.test ")
+                                 << QList<quint32>{0x7F000002u} << "127.0.0.2";
+    QTest::newRow("non-ASCII as UTF-8") << QString::fromUtf8("b\xC3\xBC"
+                                                             "cher.test")
+                                        << QByteArray("b\xC3\xBC"
+                                                      "cher.test")
+                                        << QList<quint32>{0x7F000003u} << "127.0.0.3";
+}
+
+void TestProbeAddresses::ResolveHost() {
+    QFETCH(QString, host);
+    QFETCH(QByteArray, asked);
+    QFETCH(QList<quint32>, addresses);
+    QFETCH(QString, expected);
+    FakeNameLookup lookup;
+    lookup.table.insert(asked, addresses);
+    FakeIcmpEcho echo;
+    GenericWinsockModule probe(lookup, echo);
+    QCOMPARE(probe.ResolveHost(host), expected);
+    QCOMPARE(lookup.asked, QList<QByteArray>{asked});
+}
+
+void TestProbeAddresses::ReplyRecord_data() {
+    QTest::addColumn<qint32>("status");
+    QTest::addColumn<qint64>("roundTripUs");
+    QTest::addColumn<quint32>("expectedMs");
+    QTest::newRow("under 1 ms is 0") << 0 << qint64(999) << 0u;
+    QTest::newRow("exactly 0") << 0 << qint64(0) << 0u;
+    QTest::newRow("1 ms") << 0 << qint64(1000) << 1u;
+    QTest::newRow("rounded down") << 0 << qint64(31999) << 31u;
+    QTest::newRow("beyond the time-out") << 0 << qint64(612345) << 612u;
+    QTest::newRow("time-out has no time") << 11010 << qint64(500000) << 0u;
+    QTest::newRow("unreachable has no time") << 11003 << qint64(2000) << 0u;
+    QTest::newRow("no socket") << 11050 << qint64(0) << 0u;
+}
+
+// The echo's status goes into the record and is returned; the time in whole ms, rounded down.
+void TestProbeAddresses::ReplyRecord() {
+    QFETCH(qint32, status);
+    QFETCH(qint64, roundTripUs);
+    QFETCH(quint32, expectedMs);
+    FakeNameLookup lookup;
+    FakeIcmpEcho echo;
+    echo.result = {status, roundTripUs, EchoSocketKind::Datagram};
+    GenericWinsockModule probe(lookup, echo);
+    EchoReply reply;
+    QCOMPARE(probe.SendEcho(QStringLiteral("127.0.0.1"), QStringLiteral("ABC"), reply), status);
+    QCOMPARE(reply.Status, quint32(status));
+    QCOMPARE(reply.RoundTripTime, expectedMs);
+}
+
+void TestProbeAddresses::PayloadBytes_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<qint32>("status");
+    QTest::newRow("the cycle's 64 letters") << QString(64, QLatin1Char('Q')) << 0;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("largest that fits the reply") << QString(242, QLatin1Char('Z')) << 0;
+    QTest::newRow("one byte too many") << QString(243, QLatin1Char('Z')) << 11001;
+}
+
+void TestProbeAddresses::PayloadBytes() {
+    QFETCH(QString, payload);
+    QFETCH(qint32, status);
+    FakeNameLookup lookup;
+    FakeIcmpEcho echo;
+    GenericWinsockModule probe(lookup, echo);
+    EchoReply reply;
+    QCOMPARE(probe.SendEcho(QStringLiteral("127.0.0.1"), payload, reply), status);
+    QCOMPARE(reply.Status, quint32(status));
+    if (status == 0) {
+        QCOMPARE(echo.calls.size(), 1);
+        QCOMPARE(echo.calls[0].payload, payload.toLatin1());
+    } else {
+        QVERIFY(echo.calls.isEmpty());
+    }
+}
+
+QTEST_APPLESS_MAIN(TestProbeAddresses)
+#include "test_probe_addresses.moc"
