@@ -1,0 +1,6 @@
+# The settings file: number reading and the profile access over real files.
+echolotse_add_test(test_number_value SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_number_value.cpp ${CMAKE_CURRENT_LIST_DIR}/LocaleCheck.h LOCALES)
+echolotse_add_test(test_profile_settings SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_profile_settings.cpp ${CMAKE_CURRENT_LIST_DIR}/LocaleCheck.h
+    LOCALES)
