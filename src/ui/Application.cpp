@@ -1,0 +1,84 @@
+#include "Application.h"
+
+#include "system/Help.h"
+#include "system/LoadSettings.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTime>
+
+Application::Application(ApplicationSetup setup)
+    : setup_(std::move(setup)), winsock_(lookup_, icmp_),
+      log_(state_, clock_, [folder = setup_.appFolder] { return folder; }),
+      chart_(surfaces_.labelFrame, surfaces_.canvas, log_),
+      form_(std::make_unique<Form1>(surfaces_.labelFrame, surfaces_.canvas, tray_)),
+      messages_(form_.get()), autostart_(autostartStore_, messages_) {
+    // The canvas in the window colours, the label frame in the colour of the frame around it.
+    const QPalette palette = form_->palette();
+    surfaces_.labelFrame.SetBackColor(palette.color(QPalette::Window));
+    surfaces_.labelFrame.SetForeColor(palette.color(QPalette::WindowText));
+    surfaces_.canvas.SetBackColor(palette.color(QPalette::Base));
+    surfaces_.canvas.SetForeColor(palette.color(QPalette::Text));
+
+    EchoProbe& probe = setup_.probe ? *setup_.probe : winsock_;
+    cycle_ =
+        std::make_unique<PingCycle>(state_, probe, form_->StatusBar(), chart_, clock_, random_);
+    scheduler_ = std::make_unique<MonitorScheduler>(state_, form_->DoPinkBox(),
+                                                    form_->IntervalChoices(), form_->HostField(),
+                                                    profile_, [this] { cycle_->DoPing(); });
+    ConnectNotifications();
+}
+
+Application::~Application() {
+    // The window goes first, while the tray module it was hooked to still exists.
+    form_.reset();
+}
+
+void Application::ConnectNotifications() {
+    Form1* form = form_.get();
+    connect(form, &Form1::TickFired, this, [this] { scheduler_->Tick(); });
+    connect(form, &Form1::DoPinkChkClick, this, [this] { scheduler_->ToggleMeasuring(true); });
+    connect(form, &Form1::IntervalListClick, this, [this] { scheduler_->IntervalSelected(); });
+    connect(form, &Form1::ServerNameTBChange, this, [this] { scheduler_->HostChanged(); });
+    connect(form, &Form1::AutoStartChkClick, this,
+            [this] { autostart_.ToggleAutostart(form_->AutoStartBox()); });
+    connect(form, &Form1::HelpRequested, this,
+            [this] { ShowHelp(setup_.appFolder, messages_, opener_); });
+    connect(form, &Form1::BannerClicked, this, [this] { OpenMakerSite(opener_); });
+    connect(form, &Form1::Unloaded, this, &Application::EndWhenNoWindowLeft);
+    // The end of the desktop session closes the window for good (reason 2).
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::commitDataRequest, this,
+                [this] { form_->Unload(kUnloadBySessionEnd); });
+}
+
+void Application::Form_Load() {
+    Form1& form = *form_;
+    form.setWindowTitle(QStringLiteral("Echolotse"));                        // 1
+    programName_ = QStringLiteral("Echolotse");                              // 2
+    LoadSettings(state_, form.IntervalChoices(), form.HostField(), profile_, // 3
+                 setup_.appFolder + SettingsFileName());
+    autostart_.SyncAutostartBox(form.AutoStartBox());                  // 4
+    random_.Seed(clock_.Now().time().msecsSinceStartOfDay() / 1000.0); // 5
+    tray_.HookWindow(&form);                                           // 6
+    tray_.AddTrayIcon(0, form.windowIcon(), programName_);             // 7
+    if (PingOnStartupRequested(profile_))                              // 8
+        scheduler_->ToggleMeasuring(false);
+    form.show();                  // 9
+    chart_.DrawChartAxes();       // 10
+    form.DoPinkChk()->setFocus(); // 11
+}
+
+void Application::BringToFront() {
+    if (form_->IsUnloaded())
+        return;
+    tray_.ShowMainWindow();
+}
+
+void Application::EndWhenNoWindowLeft() {
+    if (ended_)
+        return;
+    ended_ = true;
+    emit Finished();
+}

@@ -1,0 +1,84 @@
+// The program's composition root: owns the monitor state, the settings, the probe, the chart
+// and its log, the tray module and the main window, connects the window's notifications to
+// the monitor, runs the window's start sequence (Form_Load) and reports when the program may
+// end. main() makes one; tests make one against a temp folder.
+#pragma once
+
+#include "Form1.h"
+#include "MessageBoxSink.h"
+#include "NI_Private.h"
+#include "common/AppFolder.h"
+#include "common/Clock.h"
+#include "common/ProfileSettings.h"
+#include "common/RandomSource.h"
+#include "monitor/MonitorScheduler.h"
+#include "monitor/MonitorState.h"
+#include "monitor/PingCycle.h"
+#include "probe/GenericWinsockModule.h"
+#include "results/DayChart.h"
+#include "results/PingLog.h"
+#include "system/Autostart.h"
+#include "system/DesktopDocumentOpener.h"
+#include "system/XdgAutostartStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QSessionManager;
+
+struct ApplicationSetup {
+    // The folder of the settings file, the logs and the help pages, ending in "/".
+    QString appFolder = AppFolder();
+    // The probe the ping cycle uses; nullptr: the real one (getaddrinfo and ICMP echo).
+    EchoProbe* probe = nullptr;
+};
+
+class Application final : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(ApplicationSetup setup = {});
+    ~Application() override;
+
+    // The main window's load: the start sequence, from the title to the focus on the on/off box.
+    void Form_Load();
+    // A second start of the program asks the running one to come to the front.
+    void BringToFront();
+
+    Form1& MainWindow() { return *form_; }
+    TrayModule& Tray() { return tray_; }
+    MonitorState& State() { return state_; }
+    const QString& ProgramName() const { return programName_; }
+    bool HasEnded() const { return ended_; }
+
+signals:
+    // The main window is unloaded and no other window of the program is left: time to end.
+    void Finished();
+
+private:
+    void ConnectNotifications();
+    void EndWhenNoWindowLeft();
+
+    ApplicationSetup setup_;
+    QString programName_;
+    MonitorState state_;
+    ProfileSettings profile_;
+    SystemClock clock_;
+    RandomSource random_;
+    GetAddrInfoLookup lookup_;
+    LinuxIcmpEcho icmp_;
+    GenericWinsockModule winsock_;
+    DayChartSurfaces surfaces_;
+    PingLog log_;
+    DayChart chart_;
+    TrayModule tray_;
+    DesktopDocumentOpener opener_;
+    std::unique_ptr<Form1> form_;
+    MessageBoxSink messages_;
+    XdgAutostartStore autostartStore_;
+    Autostart autostart_;
+    std::unique_ptr<PingCycle> cycle_;
+    std::unique_ptr<MonitorScheduler> scheduler_;
+    bool ended_ = false;
+};
