@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -60,16 +62,53 @@ EchoResult EchoAsNobody(quint32 destination) {
     return result;
 }
 
-// Watches loopback with a raw socket and answers every echo request with the given ICMP
-// error quoting that request, as a router on the way would.
-class ErrorResponder {
+using Packet = std::vector<quint8>;
+
+void SetChecksum(Packet& icmp) {
+    icmp[2] = icmp[3] = 0;
+    const quint16 checksum = InternetChecksum(icmp);
+    icmp[2] = quint8(checksum >> 8);
+    icmp[3] = quint8(checksum);
+}
+
+// What a responder sends back for one echo request (given with its IP header).
+using Answer = std::function<Packet(const Packet& requestOnWire, std::size_t ipBytes)>;
+
+// The ICMP error quoting the request's IP header and echo header, as a router would send it.
+Answer ErrorAbout(quint8 type, quint8 code) {
+    return [=](const Packet& request, std::size_t ipBytes) {
+        Packet error(8, 0);
+        error[0] = type;
+        error[1] = code;
+        error.insert(error.end(), request.begin(), request.begin() + qsizetype(ipBytes + 8));
+        SetChecksum(error);
+        return error;
+    };
+}
+
+// An echo reply as the host would send it, optionally with another sequence number.
+Answer ReplyTo(int sequenceOffset = 0) {
+    return [=](const Packet& request, std::size_t ipBytes) {
+        Packet reply(request.begin() + qsizetype(ipBytes), request.end());
+        reply[0] = kIcmpEchoReply;
+        const quint16 sequence = quint16(((reply[6] << 8) | reply[7]) + sequenceOffset);
+        reply[6] = quint8(sequence >> 8);
+        reply[7] = quint8(sequence);
+        SetChecksum(reply);
+        return reply;
+    };
+}
+
+// Watches loopback with a raw socket and answers every echo request with the given packets,
+// 20 ms apart, in place of the kernel (which is told to ignore echoes meanwhile).
+class Responder {
 public:
-    ErrorResponder(quint8 type, quint8 code) : type_(type), code_(code) {
+    explicit Responder(std::vector<Answer> answers) : answers_(std::move(answers)) {
         fd_ = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (fd_ >= 0)
             thread_ = std::thread([this] { Run(); });
     }
-    ~ErrorResponder() {
+    ~Responder() {
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
@@ -80,34 +119,32 @@ public:
 
 private:
     void Run() {
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl(kLoopback);
         while (!stop_) {
             pollfd watched{fd_, POLLIN, 0};
             if (::poll(&watched, 1, 20) <= 0)
                 continue;
-            quint8 packet[2048];
-            const ssize_t got = ::recv(fd_, packet, sizeof packet, 0);
+            Packet request(2048);
+            const ssize_t got = ::recv(fd_, request.data(), request.size(), 0);
             if (got < 28)
                 continue;
-            const std::size_t ipBytes = std::size_t(packet[0] & 0x0F) * 4;
-            if (std::size_t(got) < ipBytes + 8 || packet[ipBytes] != kIcmpEchoRequest)
+            request.resize(std::size_t(got));
+            const std::size_t ipBytes = std::size_t(request[0] & 0x0F) * 4;
+            if (request.size() < ipBytes + 8 || request[ipBytes] != kIcmpEchoRequest)
                 continue;
-            std::vector<quint8> error(8, 0);
-            error[0] = type_;
-            error[1] = code_;
-            error.insert(error.end(), packet, packet + ipBytes + 8);
-            const quint16 checksum = InternetChecksum(error);
-            error[2] = quint8(checksum >> 8);
-            error[3] = quint8(checksum);
-            sockaddr_in target{};
-            target.sin_family = AF_INET;
-            target.sin_addr.s_addr = htonl(kLoopback);
-            (void)::sendto(fd_, error.data(), error.size(), 0,
-                           reinterpret_cast<const sockaddr*>(&target), sizeof target);
+            for (std::size_t i = 0; i < answers_.size(); ++i) {
+                if (i > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const Packet answer = answers_[i](request, ipBytes);
+                (void)::sendto(fd_, answer.data(), answer.size(), 0,
+                               reinterpret_cast<const sockaddr*>(&target), sizeof target);
+            }
         }
     }
 
-    quint8 type_;
-    quint8 code_;
+    std::vector<Answer> answers_;
     int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -129,6 +166,10 @@ private slots:
     void SendErrors();
     void IcmpErrorAboutOurRequest_data();
     void IcmpErrorAboutOurRequest();
+    void SourceQuenchThenReply_data();
+    void SourceQuenchThenReply();
+    void ForeignPacketsAreNoReply_data();
+    void ForeignPacketsAreNoReply();
     void ResolveLocalNames_data();
     void ResolveLocalNames();
     void ResolveEmptyName();
@@ -242,9 +283,10 @@ void TestLinuxIcmpEcho::IcmpErrorAboutOurRequest_data() {
         int type, code;
         qint32 status;
     } errors[] = {
-        {"net unreachable", 3, 0, 11002},  {"host unreachable", 3, 1, 11003},
-        {"port unreachable", 3, 3, 11005}, {"ttl exceeded", 11, 0, 11013},
-        {"reassembly", 11, 1, 11014},      {"parameter problem", 12, 0, 11015},
+        {"net unreachable", 3, 0, 11002},    {"host unreachable", 3, 1, 11003},
+        {"port unreachable", 3, 3, 11005},   {"ttl exceeded", 11, 0, 11013},
+        {"reassembly", 11, 1, 11014},        {"parameter problem", 12, 0, 11015},
+        {"source quench only", 4, 0, 11016},
     };
     for (const auto& e : errors) {
         // Linux drops a reassembly time-out in its ICMP input: only a raw socket sees it.
@@ -262,9 +304,54 @@ void TestLinuxIcmpEcho::IcmpErrorAboutOurRequest() {
     QFETCH(qint32, status);
     AllowDatagramSockets(datagramAllowed);
     AnswerEchoes(false);
-    ErrorResponder responder{quint8(type), quint8(code)};
+    Responder responder({ErrorAbout(quint8(type), quint8(code))});
     QVERIFY(responder.Ready());
+    QElapsedTimer elapsed;
+    elapsed.start();
     QCOMPARE(LinuxIcmpEcho().Echo(kLoopback, kPayload, 500).status, status);
+    // A source quench alone does not end the wait.
+    if (status == 11016)
+        QVERIFY2(elapsed.elapsed() >= 500, qPrintable(QString::number(elapsed.elapsed())));
+}
+
+void TestLinuxIcmpEcho::SourceQuenchThenReply_data() {
+    ReplyFromLoopback_data();
+}
+
+// A source quench counts only when nothing better comes: a later reply wins.
+void TestLinuxIcmpEcho::SourceQuenchThenReply() {
+    QFETCH(bool, datagramAllowed);
+    QFETCH(EchoSocketKind, kind);
+    AllowDatagramSockets(datagramAllowed);
+    AnswerEchoes(false);
+    Responder responder({ErrorAbout(kIcmpSourceQuench, 0), ReplyTo()});
+    QVERIFY(responder.Ready());
+    const EchoResult result = LinuxIcmpEcho().Echo(kLoopback, kPayload, 500);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.socketKind, kind);
+}
+
+void TestLinuxIcmpEcho::ForeignPacketsAreNoReply_data() {
+    ReplyFromLoopback_data();
+}
+
+// A reply to an earlier echo and an error about another request are not ours: the echo
+// keeps waiting and still ends with the time-out, not before 500 ms.
+void TestLinuxIcmpEcho::ForeignPacketsAreNoReply() {
+    QFETCH(bool, datagramAllowed);
+    AllowDatagramSockets(datagramAllowed);
+    AnswerEchoes(false);
+    const Answer errorAboutEarlierEcho = [](const Packet& request, std::size_t ipBytes) {
+        Packet earlier = request;
+        earlier[ipBytes + 7] ^= 0x01; // another sequence number
+        return ErrorAbout(kIcmpDestUnreachable, 1)(earlier, ipBytes);
+    };
+    Responder responder({ReplyTo(-1), errorAboutEarlierEcho, ReplyTo(+1)});
+    QVERIFY(responder.Ready());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(LinuxIcmpEcho().Echo(kLoopback, kPayload, 500).status, 11010);
+    QVERIFY2(elapsed.elapsed() >= 500, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 void TestLinuxIcmpEcho::ResolveLocalNames_data() {
