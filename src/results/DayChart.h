@@ -51,8 +51,15 @@ private:
     PingLog& log_;
 };
 
-// The two surfaces with the chart's sizes, for the window or for a standalone chart.
+// The two surfaces with the chart's sizes, for the window or for a standalone chart. The
+// window passes its palette: the label frame in the window's face colour (QPalette::Window),
+// the canvas in the text-field colours (QPalette::Base, QPalette::Text).
 struct DayChartSurfaces {
-    DrawingSurface labelFrame{kLabelFrameSize, QColor(240, 240, 240)};
-    DrawingSurface canvas{kCanvasSize, Qt::white};
+    explicit DayChartSurfaces(QColor frameColour = QColor(240, 240, 240),
+                              QColor canvasColour = Qt::white, QColor canvasTextColour = Qt::black)
+        : labelFrame(kLabelFrameSize, frameColour), canvas(kCanvasSize, canvasColour) {
+        canvas.SetForeColor(canvasTextColour);
+    }
+    DrawingSurface labelFrame;
+    DrawingSurface canvas;
 };

@@ -70,8 +70,8 @@ void DrawingSurface::SetBackColor(QColor colour) {
 
 void DrawingSurface::Clear() {
     image_.fill(background_);
-    currentX_ = scaleLeft_;
-    currentY_ = scaleTop_;
+    currentX_ = 0.0;
+    currentY_ = 0.0;
     emit Changed();
 }
 
