@@ -44,6 +44,7 @@ Case_reply_hide_show_quit() {
     rows=$(RowCount "$log")
     WaitFor 15 "further rows while the window is hidden" LogHasRows "$log" $((rows + 2))
     TrayIconShown || Fail "the tray icon is gone while the window is hidden"
+    ShotScreen screen-hidden
 
     ClickTrayIcon
     WaitFor 10 "main window shown again by a click on the tray icon" MainWindowViewable
@@ -92,5 +93,24 @@ Case_unresolvable_host() {
     files=$(OtherFiles)
     [ "$files" = "$(basename "$log")" ] || Fail "log files beside the program: $(tr '\n' ' ' <<<"$files")"
     IniHasLine Server=localhost
+    QuitByButton
+}
+
+# Starting the program again from the same folder brings the hidden window back (the way back on
+# a desktop without a notification area); the second process ends and only one program measures.
+Case_second_start_shows_window() {
+    PrepareProgramFolder "$(IniText Server=127.0.0.1 Interval=0 PingOnStartup=1)"
+    StartProgram "${kReplySysctls[@]}"
+    WaitForMainWindow
+    CloseBox
+    WaitFor 10 "hidden main window after the close box" MainWindowHidden
+    StartAgain 20
+    [ "$E2E_SECOND_STATUS" = 0 ] || Fail "the second start ended with exit status $E2E_SECOND_STATUS"
+    WaitFor 10 "main window shown again by the second start" MainWindowViewable
+    Alive "$E2E_PROGRAM_PID" || Fail "the first program ended when started a second time"
+    local log
+    log=$(LogPath 127.0.0.1)
+    WaitFor 20 "two rows in the day's log file" LogHasRows "$log" 2
+    CheckLog "$log" '^(0|1)$'
     QuitByButton
 }

@@ -9,6 +9,7 @@ E2E_TMP=""              # the case's temp folder
 E2E_WHY=""              # why the last probe said no (shown when a wait times out)
 E2E_PROGRAM_PID=""      # the program under test
 E2E_PROGRAM_STATUS=""   # its exit status once it has ended
+E2E_SECOND_STATUS=""    # exit status of a second start (StartAgain)
 E2E_APP=""              # the temp copy of the program's folder
 E2E_TRAYER_WINDOW=""    # trayer's top-level window
 E2E_MAIN_WINDOW=""      # the program's main window (X id, decimal)
@@ -90,13 +91,13 @@ Cleanup() {
 
 RequireTools() {
     local tool missing=()
-    for tool in Xvfb openbox trayer xdotool xwininfo xprop unshare setpriv ip sysctl; do
+    for tool in Xvfb openbox trayer xdotool xwininfo xprop unshare nsenter setpriv ip sysctl mount; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
     [ ${#missing[@]} -eq 0 ] || Skip "missing tools: ${missing[*]} (scripts/install-deps.sh test)"
     [ -x "$ECHOLOTSE_BIN" ] || Fail "no program at ECHOLOTSE_BIN=$ECHOLOTSE_BIN"
     [ -x "$E2E_SHOT" ] || Fail "no screenshot helper at E2E_SHOT=$E2E_SHOT"
-    if ! unshare -n true 2>/dev/null; then
+    if ! unshare -n -m true 2>/dev/null; then
         Skip "cannot make a private network namespace (needs root)"
     fi
 }
@@ -213,7 +214,7 @@ ProgramEnv() {
 InNamespace() {
     local envList=()
     mapfile -t envList < <(ProgramEnv)
-    exec env -i "${envList[@]}" unshare -n -- bash "$E2E_DIR/netns_exec.sh" "$@"
+    exec env -i "${envList[@]}" unshare -n -m -- bash "$E2E_DIR/netns_exec.sh" "$@"
 }
 
 # StartProgram [--as user:group] [sysctl=value...]: starts the program from its temp folder inside
@@ -231,6 +232,24 @@ StartProgram() {
     E2E_PROGRAM_PID=$!
     E2E_PIDS+=("$E2E_PROGRAM_PID")
     Note "program started (pid $E2E_PROGRAM_PID${asUser:+, as $asUser}, TZ=$TZ, $E2E_LOCALE)"
+}
+
+# StartAgain <seconds>: starts the program a second time from its folder, in the namespaces of
+# the running one (as a user starting it again on the same desktop), and waits for that second
+# process to end; its exit status is in E2E_SECOND_STATUS.
+StartAgain() {
+    local envList=() pid deadline
+    mapfile -t envList < <(ProgramEnv)
+    (cd "$HOME" && exec env -i "${envList[@]}" nsenter -t "$E2E_PROGRAM_PID" -n -m -- "$E2E_APP/echolotse") \
+        >"$E2E_TMP/second.err" 2>&1 &
+    pid=$!
+    deadline=$(($(NowNs) + $1 * 1000000000))
+    while Alive "$pid" && (($(NowNs) < deadline)); do sleep 0.1; done
+    if Alive "$pid"; then
+        E2E_PIDS+=("$pid")
+        Fail "the second start of the program did not end within $1s"
+    fi
+    wait "$pid" && E2E_SECOND_STATUS=0 || E2E_SECOND_STATUS=$?
 }
 
 # WaitForProgramEnd <seconds>: the program ends by itself; its exit status is kept.
@@ -272,12 +291,16 @@ TrayIconWindows() {
     return 0
 }
 
-# The program's viewable windows outside the notification area.
+# IsOverrideRedirect <window>: the window bypasses the window manager, as a tray icon does
+# before the notification area has embedded it.
+IsOverrideRedirect() { xwininfo -id "$(Hex "$1")" 2>/dev/null | grep -q "Override Redirect State: *yes"; }
+
+# The program's viewable windows other than its tray icon (embedded or not yet).
 VisibleProgramWindows() {
     local icons id
     icons=" $(TrayIconWindows | tr '\n' ' ')"
     for id in $(xdotool search --onlyvisible --pid "$E2E_PROGRAM_PID" 2>/dev/null); do
-        [[ $icons == *" $id "* ]] || echo "$id"
+        [[ $icons == *" $id "* ]] || IsOverrideRedirect "$id" || echo "$id"
     done
     return 0
 }
@@ -416,6 +439,12 @@ Shot() {
     local name=$1
     shift
     XDG_RUNTIME_DIR=$E2E_TMP/harness-run "$E2E_SHOT" "$E2E_MAIN_WINDOW" "$E2E_ARTIFACTS/$E2E_CASE-$name.png" "$@" 2>>"$E2E_TMP/shot.err"
+}
+
+# ShotScreen <name>: a screenshot of the whole screen (window, notification area) as an artifact.
+ShotScreen() {
+    XDG_RUNTIME_DIR=$E2E_TMP/harness-run "$E2E_SHOT" root "$E2E_ARTIFACTS/$E2E_CASE-$1.png" \
+        >/dev/null 2>>"$E2E_TMP/shot.err" || Fail "no screenshot of the screen: $(tail -n 2 "$E2E_TMP/shot.err")"
 }
 
 # ChartMatchesLog <log> <shot-name>: the canvas holds bars in the colours the log's values imply,
