@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "InfoFormFreeware.h" // completes the type InfoDialogLauncher.h points to
+
 #include "system/Help.h"
 #include "system/LoadSettings.h"
 
@@ -13,7 +15,7 @@ Application::Application(ApplicationSetup setup)
       log_(state_, clock_, [folder = setup_.appFolder] { return folder; }),
       chart_(surfaces_.labelFrame, surfaces_.canvas, log_),
       form_(std::make_unique<Form1>(surfaces_.labelFrame, surfaces_.canvas, tray_)),
-      messages_(form_.get()), autostart_(autostartStore_, messages_) {
+      messages_(form_.get()), autostart_(autostartStore_, messages_), infoDialog_(opener_, clock_) {
     // The canvas in the window colours, the label frame in the colour of the frame around it.
     const QPalette palette = form_->palette();
     surfaces_.labelFrame.SetBackColor(palette.color(QPalette::Window));
@@ -43,6 +45,7 @@ void Application::ConnectNotifications() {
     connect(form, &Form1::ServerNameTBChange, this, [this] { scheduler_->HostChanged(); });
     connect(form, &Form1::AutoStartChkClick, this,
             [this] { autostart_.ToggleAutostart(form_->AutoStartBox()); });
+    connect(form, &Form1::InfoRequested, this, [this] { infoDialog_.ShowInfoDialog(); });
     connect(form, &Form1::HelpRequested, this,
             [this] { ShowHelp(setup_.appFolder, messages_, opener_); });
     connect(form, &Form1::BannerClicked, this, [this] { OpenMakerSite(opener_); });
@@ -77,8 +80,14 @@ void Application::BringToFront() {
 }
 
 void Application::EndWhenNoWindowLeft() {
-    if (ended_)
+    if (ended_ || !form_->IsUnloaded())
         return;
+    if (infoDialog_.IsOpen()) {
+        // The open info dialog keeps the program alive until it is closed.
+        connect(&infoDialog_, &InfoDialogLauncher::Closed, this, &Application::EndWhenNoWindowLeft,
+                Qt::UniqueConnection);
+        return;
+    }
     ended_ = true;
     emit Finished();
 }

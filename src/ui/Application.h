@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Form1.h"
+#include "InfoDialogLauncher.h"
 #include "MessageBoxSink.h"
 #include "NI_Private.h"
 #include "common/AppFolder.h"
@@ -50,6 +51,7 @@ public:
     TrayModule& Tray() { return tray_; }
     MonitorState& State() { return state_; }
     const QString& ProgramName() const { return programName_; }
+    InfoDialogLauncher& InfoDialog() { return infoDialog_; }
     bool HasEnded() const { return ended_; }
 
 signals:
@@ -80,5 +82,6 @@ private:
     Autostart autostart_;
     std::unique_ptr<PingCycle> cycle_;
     std::unique_ptr<MonitorScheduler> scheduler_;
+    InfoDialogLauncher infoDialog_;
     bool ended_ = false;
 };
