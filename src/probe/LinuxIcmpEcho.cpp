@@ -63,7 +63,7 @@ qint64 NowNs() {
 // Every new echo of this process gets the next sequence number, so a late reply to an
 // earlier echo never counts for a later one.
 quint16 NextSequence() {
-    static std::atomic<quint16> sequence{quint16(::getpid() * 7919)};
+    static std::atomic<quint16> sequence{quint16(quint32(::getpid()) * 7919u)};
     return ++sequence;
 }
 

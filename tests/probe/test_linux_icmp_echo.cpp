@@ -376,13 +376,15 @@ void TestLinuxIcmpEcho::ResolveLocalNames() {
     QCOMPARE(probe.ResolveHost(host), address);
 }
 
-// The empty name is looked up like any other: whatever getaddrinfo answers, as dotted text.
+// The empty name goes to getaddrinfo like any other (the probe makes no test of its own);
+// glibc answers it with "name not known", so it ends as a failed lookup, not a crash or a
+// stray address.
 void TestLinuxIcmpEcho::ResolveEmptyName() {
     GetAddrInfoLookup lookup;
+    QVERIFY(lookup.LookupIpv4(QByteArray()).isEmpty());
     LinuxIcmpEcho echo;
     GenericWinsockModule probe(lookup, echo);
-    const QString address = probe.ResolveHost(QString());
-    QVERIFY2(address.isEmpty() || ParseDottedQuad(address).has_value(), qPrintable(address));
+    QCOMPARE(probe.ResolveHost(QString()), QString());
 }
 
 QTEST_APPLESS_MAIN(TestLinuxIcmpEcho)
