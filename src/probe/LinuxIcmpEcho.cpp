@@ -226,6 +226,10 @@ EchoResult LinuxIcmpEcho::Echo(quint32 destination, const QByteArray& payload, i
         }
         if (ready <= 0)
             continue; // interrupted or woken early: the remainder is recomputed
+        if (watched.revents & POLLNVAL) {
+            result.status = kStatusGeneralFailure;
+            return result;
+        }
         IcmpMatch match;
         qint64 receivedNs = 0;
         if ((watched.revents & POLLERR) && socket.Kind() == EchoSocketKind::Datagram)
