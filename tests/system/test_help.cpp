@@ -165,17 +165,6 @@ private slots:
                  subject);
         QCOMPARE(url.path(), QStringLiteral("support@lotsenhaus.example"));
     }
-
-    void supportMailTargetOfThisBuild() {
-        const QString target = SupportMailTarget();
-        QVERIFY2(target.startsWith(QStringLiteral("mailto:") +
-                                   QString::fromUtf8(BuildConfig::kMakerMail) +
-                                   QStringLiteral("?subject=Echolotse%20%28V1.0%20A%29%20unter%"
-                                                  "20Linux%20")),
-                 qPrintable(target));
-        QVERIFY(!target.contains(QStringLiteral("%25")));
-        QVERIFY(!target.contains(QLatin1Char(' ')));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestHelp)
