@@ -1,0 +1,224 @@
+// Shared pieces of the benchmarks: statistics over repeated runs, clocks, child processes with
+// their CPU time, resident memory and a private network namespace. Header only, because every
+// bench/*.cpp is built as its own program.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <spawn.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace Bench {
+
+// Median, smallest and largest of a series of measurements.
+struct Spread {
+    double median = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+    int count = 0;
+};
+
+inline Spread SpreadOf(std::vector<double> values) {
+    Spread s;
+    s.count = int(values.size());
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    s.min = values.front();
+    s.max = values.back();
+    return s;
+}
+
+// "median 12.3 (min 10.1, max 40.2) us"
+inline std::string Describe(const Spread& s, const char* unit, int decimals = 1) {
+    char text[160];
+    std::snprintf(text, sizeof text, "median %.*f (min %.*f, max %.*f) %s, n=%d", decimals,
+                  s.median, decimals, s.min, decimals, s.max, unit, s.count);
+    return text;
+}
+
+inline double MonotonicUs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// CPU time of this process (all threads), user and system, in microseconds.
+inline double ProcessCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+inline double RusageCpuUs(const rusage& usage) {
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// One finished child process: exit status, its own CPU time, the wall time from just before
+// the spawn to its reaping, and what it wrote to stdout when that was captured.
+struct ChildRun {
+    int exitStatus = -1;
+    double childCpuUs = 0.0;
+    double parentCpuUs = 0.0; // what spawning and reaping cost this process
+    double wallUs = 0.0;
+    QByteArray output;
+};
+
+// Runs a fixed command (no user text) and waits for it. stdout goes to /dev/null unless
+// captureOutput; stderr always goes to /dev/null.
+inline ChildRun RunChild(const std::vector<std::string>& argv, bool captureOutput) {
+    ChildRun run;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    int pipeFds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (captureOutput && pipe2(pipeFds, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    const double cpu0 = ProcessCpuUs();
+    const double wall0 = MonotonicUs();
+    pid_t pid = -1;
+    const int spawnError = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipeFds[1] >= 0)
+        close(pipeFds[1]);
+    if (spawnError == 0) {
+        if (pipeFds[0] >= 0) {
+            char buffer[4096];
+            ssize_t got;
+            while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0 ||
+                   (got < 0 && errno == EINTR)) {
+                if (got > 0)
+                    run.output.append(buffer, got);
+            }
+        }
+        int status = 0;
+        rusage usage{};
+        while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+        }
+        run.wallUs = MonotonicUs() - wall0;
+        run.parentCpuUs = ProcessCpuUs() - cpu0;
+        run.childCpuUs = RusageCpuUs(usage);
+        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (pipeFds[0] >= 0)
+        close(pipeFds[0]);
+    return run;
+}
+
+// A value from /proc/<pid>/status in kB (e.g. "VmRSS"), or -1.
+inline long StatusKb(const QString& pid, const char* key) {
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+inline long SelfRssKb() {
+    return StatusKb(QStringLiteral("self"), "VmRSS");
+}
+
+// User plus system CPU time of a process from /proc/<pid>/stat, in seconds, or -1.
+inline double ProcessCpuSeconds(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1.0;
+    const QByteArray text = file.readAll();
+    // The command name may hold blanks and parentheses: fields start after the last ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1.0;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) / ticks; // utime, stime
+}
+
+// Moves this process (its only thread so far) into a fresh network namespace and brings "lo"
+// up: only loopback exists there and nothing leaves the machine. Needs root.
+inline bool EnterPrivateNetwork(std::string* whyNot) {
+    if (unshare(CLONE_NEWNET) != 0) {
+        *whyNot = std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno);
+        return false;
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    if (ok) {
+        request.ifr_flags |= IFF_UP;
+        ok = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    }
+    if (!ok)
+        *whyNot = std::string("bringing lo up: ") + std::strerror(errno);
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
+// Writes one value under /proc/sys of this process's network namespace.
+inline bool WriteSysctl(const char* relativePath, const char* value) {
+    const std::string path = std::string("/proc/sys/") + relativePath;
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t length = ssize_t(std::strlen(value));
+    const bool ok = write(fd, value, size_t(length)) == length;
+    close(fd);
+    return ok;
+}
+
+// The namespace every network benchmark runs in; exits with a clear message without one,
+// since the echo figures are only meaningful on a loopback nobody else uses.
+inline void EnterPrivateNetworkOrExit(const char* benchName) {
+    std::string whyNot;
+    if (!EnterPrivateNetwork(&whyNot)) {
+        std::printf("%s: skipped, no private network namespace (run as root): %s\n", benchName,
+                    whyNot.c_str());
+        std::exit(0);
+    }
+    // Unprivileged datagram ICMP sockets, as an ordinary user's program gets them.
+    WriteSysctl("net/ipv4/ping_group_range", "0 2147483647");
+}
+
+inline int EnvInt(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
+} // namespace Bench

@@ -1,0 +1,119 @@
+// What one whole measurement costs on loopback: DoPing with the real probe resolving
+// "localhost", the bar drawn on the day chart and the log row appended, against one
+// `ping -c 1 -W 1 127.0.0.1` process per measurement, alternating in the same run.
+#include "BenchSupport.h"
+
+#include "common/Clock.h"
+#include "common/RandomSource.h"
+#include "monitor/MonitorState.h"
+#include "monitor/PingCycle.h"
+#include "monitor/StatusLine.h"
+#include "probe/GenericWinsockModule.h"
+#include "results/DayChart.h"
+#include "results/PingLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+class KeptStatusLine final : public StatusLine {
+public:
+    void SetText(const QString& text) override { text_ = text; }
+    const QString& Text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    Bench::EnterPrivateNetworkOrExit("bench_cycle");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int cycles = Bench::EnvInt("BENCH_CYCLES", 1000);
+    const bool withPeer = Bench::EnvInt("BENCH_PEER", 1) != 0; // 0: ours alone, for profiling
+
+    QTemporaryDir folder;
+    const QString appFolder = folder.path() + QLatin1Char('/');
+    MonitorState state;
+    state.HostName = QStringLiteral("localhost");
+    state.IntervalSeconds = 1;
+    SystemClock clock;
+    RandomSource random;
+    random.Seed(clock.Now().time().msecsSinceStartOfDay() / 1000.0);
+    GetAddrInfoLookup lookup;
+    LinuxIcmpEcho icmp;
+    GenericWinsockModule winsock(lookup, icmp);
+    DayChartSurfaces surfaces;
+    PingLog log(state, clock, [appFolder] { return appFolder; });
+    DayChart chart(surfaces.labelFrame, surfaces.canvas, log);
+    chart.DrawChartAxes();
+    KeptStatusLine status;
+    PingCycle cycle(state, winsock, status, chart, clock, random);
+
+    const std::vector<std::string> pingCommand = {"ping", "-c", "1", "-W", "1", "127.0.0.1"};
+    // Warm-up of both, so that neither pays for first-time loading in the figures.
+    for (int i = 0; i < 20; ++i) {
+        cycle.DoPing();
+        Bench::RunChild(pingCommand, false);
+    }
+
+    // Rounds of a block of our cycles, then a block of ping processes: each side runs as it
+    // would in a loop of its own. The last round alternates one by one, so that each of our
+    // cycles starts right after a process start and exit has cooled the caches.
+    const int block = std::max(1, Bench::EnvInt("BENCH_BLOCK", 50));
+    std::vector<double> oursCpu, oursWall, peerCpu, peerWall, coldCpu, coldWall;
+    int oursFailed = 0, peerFailed = 0;
+    auto ourCycle = [&](std::vector<double>& cpu, std::vector<double>& wall) {
+        const double cpu0 = Bench::ProcessCpuUs();
+        const double wall0 = Bench::MonotonicUs();
+        cycle.DoPing();
+        wall.push_back(Bench::MonotonicUs() - wall0);
+        cpu.push_back(Bench::ProcessCpuUs() - cpu0);
+        if (!status.Text().startsWith(QStringLiteral("[127.0.0.1] = ")))
+            ++oursFailed;
+    };
+    auto peerProcess = [&] {
+        const Bench::ChildRun peer = Bench::RunChild(pingCommand, false);
+        peerWall.push_back(peer.wallUs);
+        peerCpu.push_back(peer.childCpuUs + peer.parentCpuUs);
+        if (peer.exitStatus != 0)
+            ++peerFailed;
+    };
+    for (int done = 0; done < cycles; done += block) {
+        const int n = std::min(block, cycles - done);
+        for (int i = 0; i < n; ++i)
+            ourCycle(oursCpu, oursWall);
+        for (int i = 0; withPeer && i < n; ++i)
+            peerProcess();
+    }
+    const int coldCycles = withPeer ? std::max(1, cycles / 5) : 0;
+    for (int i = 0; i < coldCycles; ++i) {
+        Bench::RunChild(pingCommand, false);
+        ourCycle(coldCpu, coldWall);
+    }
+
+    const QFileInfo logFile(appFolder + PingLog::FileName(state.HostName, clock.Now().date()));
+    const Bench::Spread oc = Bench::SpreadOf(oursCpu), ow = Bench::SpreadOf(oursWall);
+    const Bench::Spread pc = Bench::SpreadOf(peerCpu), pw = Bench::SpreadOf(peerWall);
+    const Bench::Spread cc = Bench::SpreadOf(coldCpu), cw = Bench::SpreadOf(coldWall);
+    std::printf("== 1. One whole measurement on loopback (%d each, alternating blocks of %d) ==\n",
+                cycles, block);
+    std::printf("  DoPing (localhost, bar, log row)  CPU  %s\n", Bench::Describe(oc, "us").c_str());
+    std::printf("                                    wall %s\n", Bench::Describe(ow, "us").c_str());
+    std::printf("  ping -c 1 -W 1 127.0.0.1 process  CPU  %s\n", Bench::Describe(pc, "us").c_str());
+    std::printf("                                    wall %s\n", Bench::Describe(pw, "us").c_str());
+    std::printf("  ratio ping/DoPing (medians): CPU %.1fx, wall %.1fx  (target: CPU >= 20x)\n",
+                pc.median / oc.median, pw.median / ow.median);
+    std::printf("  DoPing right after a ping process CPU  %s\n", Bench::Describe(cc, "us").c_str());
+    std::printf("                                    wall %s\n", Bench::Describe(cw, "us").c_str());
+    std::printf("  ratio ping/DoPing-after-ping (medians): CPU %.1fx, wall %.1fx\n",
+                pc.median / cc.median, pw.median / cw.median);
+    std::printf("  failed: DoPing %d, ping %d; log file %lld bytes, %s\n", oursFailed, peerFailed,
+                qint64(logFile.size()), logFile.exists() ? "written" : "MISSING");
+    return 0;
+}
