@@ -83,9 +83,10 @@ void Application::EndWhenNoWindowLeft() {
     if (ended_ || !form_->IsUnloaded())
         return;
     if (infoDialog_.IsOpen()) {
-        // The open info dialog keeps the program alive until it is closed.
+        // The open info dialog keeps the program alive until it is closed. Queued: a widget
+        // reports its destruction while its QPointer still points at it.
         connect(&infoDialog_, &InfoDialogLauncher::Closed, this, &Application::EndWhenNoWindowLeft,
-                Qt::UniqueConnection);
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         return;
     }
     ended_ = true;

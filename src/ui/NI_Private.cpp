@@ -101,9 +101,13 @@ void TrayModule::ShowMainWindow() {
 bool TrayModule::eventFilter(QObject* watched, QEvent* event) {
     if (!hooked_ || watched != hookedWindow_)
         return QObject::eventFilter(watched, event);
-    // The window's handling runs inside TrayWindowProc, so Qt must not deliver it again.
-    TrayWindowProc(watched, event);
-    return true;
+    if (event->type() == TrayCallbackEvent::EventType()) {
+        TrayWindowProc(watched, event);
+        return true; // handled here, never passed on
+    }
+    // Every other event goes on through Qt's own delivery (filters installed before the hook,
+    // then the window's event()), exactly once; the sender gets the window's result.
+    return false;
 }
 
 void TrayModule::Activated(int reason) {

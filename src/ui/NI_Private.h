@@ -1,6 +1,6 @@
 // The tray icon and the main window's hook. HookWindow puts an event filter on the window
-// that hands every event of the window to TrayWindowProc: the tray's callback events are
-// handled there, every other event goes on to the window's own handling. The icon is a
+// that sees every event of the window: the tray's callback events go to TrayWindowProc and
+// stop there, every other event goes on unchanged to the window's own handling. The icon is a
 // QSystemTrayIcon; its activations arrive at the hooked window as callback events. Form1's
 // start and unload call it; Application owns the one instance.
 #pragma once
@@ -50,8 +50,9 @@ public:
     // kNimAdd, kNimModify or kNimDelete with a freshly filled record; failures are ignored.
     void NotifyTrayIcon(quint32 message, quint32 id, const QIcon& icon, const QString& tip);
     // The hook's handling of one event of the window. A tray callback (message 1024) is
-    // handled here and gives 0; any other event goes to the window's own handling, whose
-    // result (1 handled, 0 not) is returned.
+    // handled here and gives 0; any other event goes to the window's own event(), whose
+    // result (1 handled, 0 not) is returned. The installed hook lets Qt deliver those other
+    // events itself, so that filters installed before it still see them.
     qint32 TrayWindowProc(QObject* window, QEvent* event);
     // Shows the hooked window again and brings it to the front.
     void ShowMainWindow();

@@ -156,9 +156,9 @@ void TestTrayHook::OtherEventsReachTheWindowWithTheirResult() {
     QCOMPARE(tray.TrayWindowProc(&window, &event), answer ? 1 : 0);
     QCOMPARE(window.received.count(QEvent::User), 1);
 
-    // Through Qt's delivery: once to the window, not twice.
+    // Through Qt's delivery: once to the window, not twice, and its result back to the sender.
     window.received.clear();
-    QCoreApplication::sendEvent(&window, &event);
+    QCOMPARE(QCoreApplication::sendEvent(&window, &event), answer);
     QCOMPARE(window.received.count(QEvent::User), 1);
 
     // The window's ordinary handling still works behind the hook: a close is a close.
