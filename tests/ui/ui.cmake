@@ -5,3 +5,4 @@ echolotse_add_test(test_form1 SOURCES ${CMAKE_CURRENT_LIST_DIR} / test_form1.cpp
                        test_tray_hook.cpp LIBS echolotse_ui)
         echolotse_add_test(test_start_sequence SOURCES ${CMAKE_CURRENT_LIST_DIR} /
                            test_start_sequence.cpp LIBS echolotse_ui)
+echolotse_add_test(test_single_instance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_single_instance.cpp LIBS echolotse_ui)
