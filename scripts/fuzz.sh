@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of a build made with ECHOLOTSE_FUZZ=ON for a bounded time over a
+# copy of its seed corpus (fuzz/corpus/<name>) and its regression inputs (fuzz/regressions/<name>),
+# one target after the other; prints one summary line per target and fails when any target
+# crashes, leaks, hangs or runs out of memory. The input and the log of a finding are kept in
+# <build_dir>/fuzz-findings/<name>/.
+# Usage: scripts/fuzz.sh <build_dir>     (FUZZ_SECONDS changes the 30 s per target)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:?usage: scripts/fuzz.sh <build_dir>}
+seconds=${FUZZ_SECONDS:-30}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+findings="$build_dir/fuzz-findings"
+rm -rf "$findings"
+
+# The value of "name: value" in libFuzzer's final statistics.
+stat() { sed -n "s/^stat::$1: *//p" "$2" | tail -n 1; }
+
+failed=0
+stage_start=$SECONDS
+for source in fuzz/fuzz_*.cpp; do
+    name=$(basename "$source" .cpp)
+    name=${name#fuzz_}
+    exe="$build_dir/fuzz/fuzz_$name"
+    if [ ! -x "$exe" ]; then
+        echo "fuzz $name: FAILED, not built ($exe)"
+        failed=1
+        continue
+    fi
+    # libFuzzer adds what it finds to the first folder: a copy, so the committed seeds stay.
+    corpus="$work/corpus-$name"
+    mkdir -p "$corpus"
+    if [ -d "fuzz/corpus/$name" ]; then
+        cp -r "fuzz/corpus/$name/." "$corpus/"
+    fi
+    inputs=("$corpus")
+    if [ -d "fuzz/regressions/$name" ]; then
+        inputs+=("fuzz/regressions/$name")
+    fi
+    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+        -artifact_prefix="$work/finding-$name-")
+    if [ -f "fuzz/$name.dict" ]; then
+        options+=(-dict="fuzz/$name.dict")
+    fi
+    log="$work/$name.log"
+    start=$SECONDS
+    if "$exe" "${options[@]}" "${inputs[@]}" >"$log" 2>&1; then
+        last=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
+        cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+        corp=$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' <<<"$last")
+        echo "fuzz $name: ok, $(stat number_of_executed_units "$log") runs in $((SECONDS - start)) s" \
+            "($(stat average_exec_per_sec "$log")/s), coverage $cov, corpus $corp," \
+            "$(stat new_units_added "$log") new, peak $(stat peak_rss_mb "$log") MB"
+    else
+        failed=1
+        mkdir -p "$findings/$name"
+        cp "$log" "$findings/$name/"
+        cp "$work"/finding-"$name"-* "$findings/$name/" 2>/dev/null || true
+        kind=$(grep -o -m 1 -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [a-z-]+|runtime error|broken promise' "$log" || echo "exit status $?")
+        echo "fuzz $name: FAILED after $((SECONDS - start)) s ($kind); input and log in $findings/$name/"
+        # The finding with its stack, for the CI log.
+        { grep -E -A 60 -m 1 'broken promise|runtime error|==[0-9]+==ERROR|ERROR: libFuzzer' "$log" ||
+            tail -n 20 "$log"; } | head -n 80 | sed 's/^/    /'
+    fi
+done
+echo "fuzz stage: $((SECONDS - stage_start)) s"
+exit $failed
