@@ -20,6 +20,9 @@
 
 namespace {
 
+constexpr int kFrameWaitStepMs = 50;
+constexpr int kFrameWaitTries = 20; // one second at the most
+
 QString MakerName() {
     return QString::fromUtf8(BuildConfig::kMakerName);
 }
@@ -172,8 +175,18 @@ void InfoFormFreeware::showEvent(QShowEvent* event) {
         return;
     placed_ = true;
     PlaceOnScreen();
-    // The window manager reports the frame after mapping; centre again with the real size.
-    QTimer::singleShot(0, this, &InfoFormFreeware::PlaceOnScreen);
+    PlaceOnceFrameKnown(kFrameWaitTries);
+}
+
+void InfoFormFreeware::PlaceOnceFrameKnown(int triesLeft) {
+    // The window manager reports its frame a moment after the dialog is mapped; centre again
+    // with the outer size then. Without a frame (no window manager) the dialog stays put.
+    QTimer::singleShot(kFrameWaitStepMs, this, [this, triesLeft] {
+        if (frameGeometry().size() != size())
+            PlaceOnScreen();
+        else if (triesLeft > 1)
+            PlaceOnceFrameKnown(triesLeft - 1);
+    });
 }
 
 void InfoFormFreeware::PlaceOnScreen() {

@@ -39,6 +39,7 @@ private:
     void BuildControls();
     void Form_Load();
     void PlaceOnScreen();
+    void PlaceOnceFrameKnown(int triesLeft);
 
     DocumentOpener& opener_;
     const Clock& clock_;
