@@ -243,12 +243,12 @@ void Form1::showEvent(QShowEvent* event) {
     }
 }
 
-void Form1::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    // The window manager's frame is known only after the first show: centre once more with
-    // the outer size as soon as it differs from the client size.
-    if (placed_ && !framePlaced_ && frameGeometry().size() != size()) {
+bool Form1::event(QEvent* event) {
+    // The window manager's frame is known only some time after the first show: centre once
+    // more with the outer size at the first event that finds it differing from the client size.
+    if (placed_ && !framePlaced_ && isVisible() && frameGeometry().size() != size()) {
         framePlaced_ = true;
         CenterOnScreen();
     }
+    return QWidget::event(event);
 }
