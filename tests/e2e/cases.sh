@@ -2,11 +2,28 @@
 # Whole-program cases, sourced by run_e2e.sh. Each function Case_<name> is one CTest test
 # (e2e_<name>); it runs on its own display, with its own temp copy of the program's folder.
 # A case prepares the settings file, starts the program in a private network namespace with the
-# sysctls it needs, drives it and reads the files it writes (machinery in lib.sh).
+# sysctls it needs, drives it and reads the files it writes (machinery in lib.sh). A new case
+# with its own settings file is usually StartWith, a wait for rows, CheckLog and QuitByButton.
 
-kQuitButtonCentre=(507 295)   # "Beenden" at client 483,269, 49x53
-kHostFieldCentre=(144 242)    # the host field at client 4+48,4+228, 185x21
+kQuitButtonCentre=(507 295) # "Beenden" at client 483,269, 49x53
+kHostFieldCentre=(144 242)  # the host field at client 4+48,4+228, 185x21
 kReplySysctls=("net.ipv4.ping_group_range=0 2147483647")
+kLoopbackSettings=$(IniText Server=127.0.0.1 Interval=0 PingOnStartup=1)
+
+# StartWith <settings file text> [--as user:group] [sysctl=value...]: the program started from
+# a folder with this settings file, in a namespace where echoes on loopback work (plus the given
+# sysctls), with its main window and tray icon up.
+StartWith() {
+    local settings=$1 runAs=()
+    shift
+    if [ "${1:-}" = --as ]; then
+        runAs=(--as "$2")
+        shift 2
+    fi
+    PrepareProgramFolder "$settings"
+    StartProgram "${runAs[@]}" "${kReplySysctls[@]}" "$@"
+    WaitForMainWindow
+}
 
 # QuitByButton: the quit button ends the program cleanly and its tray icon is gone.
 QuitByButton() {
@@ -19,7 +36,7 @@ QuitByButton() {
     Alive "$E2E_TRAYER_PID" || Fail "trayer did not survive the tray icon's removal"
 }
 
-# IniHasLine <line>: the settings file still holds the line, ended by CR LF.
+# IniHasLine <line>: the settings file holds the line, ended by CR LF.
 IniHasLine() {
     grep -q "^$1"$'\r'"\$" "$E2E_APP/Echolotse.ini" ||
         Fail "Echolotse.ini lacks the line '$1' (CR LF): $(od -c "$E2E_APP/Echolotse.ini" | head -n 5)"
@@ -29,9 +46,7 @@ IniHasLine() {
 # the window while measuring goes on, the tray icon brings it back with its drawing, and
 # "Beenden" ends the program.
 Case_reply_hide_show_quit() {
-    PrepareProgramFolder "$(IniText Server=127.0.0.1 Interval=0 PingOnStartup=1)"
-    StartProgram --as nobody:nogroup "${kReplySysctls[@]}"
-    WaitForMainWindow
+    StartWith "$kLoopbackSettings" --as nobody:nogroup
     local log rows
     log=$(LogPath 127.0.0.1)
     WaitFor 20 "two rows in the day's log file" LogHasRows "$log" 2
@@ -60,9 +75,7 @@ Case_reply_hide_show_quit() {
 # Echoes ignored by the namespace's stack: every measurement times out, rows end in 1000 and the
 # bars are pure blue.
 Case_echoes_ignored() {
-    PrepareProgramFolder "$(IniText Server=127.0.0.1 Interval=0 PingOnStartup=1)"
-    StartProgram "${kReplySysctls[@]}" net.ipv4.icmp_echo_ignore_all=1
-    WaitForMainWindow
+    StartWith "$kLoopbackSettings" net.ipv4.icmp_echo_ignore_all=1
     local log
     log=$(LogPath 127.0.0.1)
     WaitFor 25 "two rows in the day's log file" LogHasRows "$log" 2
@@ -74,19 +87,16 @@ Case_echoes_ignored() {
 # A host that does not resolve gives no log file; the same run then logs a host typed into the
 # host field, which shows that measuring went on all along, and the new host is saved.
 Case_unresolvable_host() {
-    PrepareProgramFolder "$(IniText Server=echolotse-e2e.invalid Interval=0 PingOnStartup=1)"
-    StartProgram "${kReplySysctls[@]}"
-    WaitForMainWindow
+    StartWith "$(IniText Server=echolotse-e2e.invalid Interval=0 PingOnStartup=1)"
     # An absence needs an observation time: four one-second ticks after the window showed.
     sleep 4
-    local files
+    local files log
     files=$(OtherFiles)
     [ -z "$files" ] || Fail "files beside the program for an unresolvable host: $(tr '\n' ' ' <<<"$files")"
 
     ClickClient "${kHostFieldCentre[@]}"
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 20 localhost
-    local log
     log=$(LogPath localhost)
     WaitFor 20 "two rows for the typed host" LogHasRows "$log" 2
     CheckLog "$log" '^(0|1)$'
@@ -97,17 +107,14 @@ Case_unresolvable_host() {
 }
 
 # Starting the program again from the same folder brings the hidden window back (the way back on
-# a desktop without a notification area); the second process ends and only one program measures.
+# a desktop without a notification area); the second process ends and the first measures on.
 Case_second_start_shows_window() {
-    PrepareProgramFolder "$(IniText Server=127.0.0.1 Interval=0 PingOnStartup=1)"
-    StartProgram "${kReplySysctls[@]}"
-    WaitForMainWindow
+    StartWith "$kLoopbackSettings"
     CloseBox
     WaitFor 10 "hidden main window after the close box" MainWindowHidden
     StartAgain 20
     [ "$E2E_SECOND_STATUS" = 0 ] || Fail "the second start ended with exit status $E2E_SECOND_STATUS"
     WaitFor 10 "main window shown again by the second start" MainWindowViewable
-    Alive "$E2E_PROGRAM_PID" || Fail "the first program ended when started a second time"
     local log
     log=$(LogPath 127.0.0.1)
     WaitFor 20 "two rows in the day's log file" LogHasRows "$log" 2

@@ -19,6 +19,7 @@ Note() { echo "e2e [$E2E_CASE]: $*"; }
 
 Fail() {
     echo "e2e FAIL [$E2E_CASE]: $*" >&2
+    [ -z "$E2E_TMP" ] || echo "$*" >>"$E2E_TMP/failure.log"
     if [ -n "$E2E_PROGRAM_PID" ] && [ -s "$E2E_TMP/program.err" ]; then
         echo "--- program output (last 20 lines) ---" >&2
         tail -n 20 "$E2E_TMP/program.err" >&2
@@ -164,7 +165,10 @@ WindowManagerUp() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q '
 
 TrayerUp() {
     E2E_TRAYER_WINDOW=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1)
-    [ -n "$E2E_TRAYER_WINDOW" ]
+    [ -n "$E2E_TRAYER_WINDOW" ] && return 0
+    Alive "$1" || Fail "trayer ended at its start: $(tail -n 5 "$E2E_TMP/trayer.log")"
+    E2E_WHY="top-level windows: $(xwininfo -root -children 2>/dev/null | grep -E "^ +0x" | tr -s " " | tr "\n" ";")"
+    return 1
 }
 
 # The desktop: Xvfb, openbox and trayer as the notification area at the bottom edge.
@@ -173,12 +177,25 @@ StartDesktop() {
     openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
     WaitFor 15 "window manager (openbox)" WindowManagerUp
-    trayer --edge bottom --align right --SetDockType true --SetPartialStrut true \
-        --widthtype request --height 32 --transparent false --tint 0xffffff \
-        >"$E2E_TMP/trayer.log" 2>&1 &
-    E2E_TRAYER_PID=$!
-    E2E_PIDS+=("$E2E_TRAYER_PID")
-    WaitFor 15 "notification area (trayer window)" TrayerUp "$E2E_TRAYER_PID"
+    # Now and then trayer never maps its panel when it starts together with the window manager
+    # (about one start in thirty here); a second start of trayer then comes up.
+    local attempt deadline
+    for attempt in 1 2 3; do
+        trayer --edge bottom --align right --SetDockType true --SetPartialStrut true \
+            --widthtype request --height 32 --transparent false --tint 0xffffff \
+            >>"$E2E_TMP/trayer.log" 2>&1 &
+        E2E_TRAYER_PID=$!
+        E2E_PIDS+=("$E2E_TRAYER_PID")
+        deadline=$(($(NowNs) + 10000000000))
+        until TrayerUp "$E2E_TRAYER_PID"; do
+            (($(NowNs) < deadline)) || break
+            sleep 0.1
+        done
+        [ -n "$E2E_TRAYER_WINDOW" ] && break
+        Note "trayer did not show its panel within 10s ($E2E_WHY); starting it again"
+        Stop "$E2E_TRAYER_PID"
+    done
+    [ -n "$E2E_TRAYER_WINDOW" ] || Fail "no notification area (trayer window) after three starts"
 }
 
 # IniText <line>...: the settings file's text, "[Options]" and one line per argument, CR LF.
@@ -207,6 +224,11 @@ ProgramEnv() {
         "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "DISPLAY=$DISPLAY" "TZ=$TZ" \
         "LANG=$E2E_LOCALE" "LC_ALL=$E2E_LOCALE" "QT_QPA_PLATFORM=xcb" "QT_SCALE_FACTOR=1" \
         "QT_ENABLE_HIGHDPI_SCALING=0"
+    # A sanitizer build keeps its options (suppressions, abort on error).
+    local name
+    for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+        [ -z "${!name:-}" ] || printf '%s=%s\n' "$name" "${!name}"
+    done
 }
 
 # InNamespace [--as user:group] [sysctl=value...] -- <command...>: runs the command (as this
@@ -369,9 +391,10 @@ ClickTrayIcon() {
 
 # Log files ---------------------------------------------------------------------------------
 
-# LogPath <host>: the day's log file of the host in the program's folder, as the program names it.
+# LogPath <host>: the day's log file of the host in the program's folder, as the program names it
+# (upper-cased letter by letter; a host whose upper case grows, as "ß" does, needs its own name).
 LogPath() {
-    local name
+    local name LC_ALL=C.UTF-8
     name="$1@$(date +%Y.%m.%d)-PingProtokoll.csv"
     echo "$E2E_APP/${name^^}"
 }
