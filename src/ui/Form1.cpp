@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -22,11 +23,17 @@ namespace {
 constexpr QSize kButtonIconSize{32, 32}; // px
 
 QFont DesignFont() {
-    // The design font; where it is missing the metric twin of Arial or another sans stands in.
+    // The design font where it is installed, otherwise the metric twin of Arial, which is near
+    // it in width. Chosen by name from the installed families: fontconfig would answer any
+    // name with its own best match (often the wider DejaVu Sans).
+    const QStringList installed = QFontDatabase::families();
+    QStringList families;
+    for (const char* name : {"Microsoft Sans Serif", "MS Sans Serif", "Liberation Sans", "Arial"})
+        if (installed.contains(QString::fromLatin1(name), Qt::CaseInsensitive))
+            families.append(QString::fromLatin1(name));
     QFont font;
-    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("MS Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+    if (!families.isEmpty())
+        font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
     return font;
