@@ -246,7 +246,7 @@ void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        CenterOnScreen(); // the frame may not be known yet; see moveEvent
+        CenterOnScreen(); // the frame may not be known yet; see event()
     }
 }
 

@@ -101,6 +101,9 @@ private:
     void Form_Unload();
 
     TrayModule& tray_;
+    // First, so that they hold their values before the child widgets send their first events.
+    bool placed_ = false;      // centred once with the client size at the first show
+    bool framePlaced_ = false; // centred again once the frame's size was known
     QGroupBox* frame4_ = nullptr;
     SurfaceView* bgp_ = nullptr;
     SurfaceView* cvp_ = nullptr;
@@ -125,6 +128,4 @@ private:
 
     int pendingReason_ = kUnloadByUser;
     bool unloaded_ = false;
-    bool placed_ = false;      // centred once with the client size at the first show
-    bool framePlaced_ = false; // centred again once the frame's size was known
 };
