@@ -16,7 +16,12 @@ InfoDialogLauncher::~InfoDialogLauncher() {
 void InfoDialogLauncher::ShowInfoDialog() {
     if (!dialog_) {
         dialog_ = new InfoFormFreeware(opener_, clock_);
-        connect(dialog_, &QObject::destroyed, this, &InfoDialogLauncher::Closed);
+        // A widget announces its destruction before QPointer lets go of it: forget the
+        // dialog first, so that IsOpen() is already false for the receivers of Closed().
+        connect(dialog_, &QObject::destroyed, this, [this] {
+            dialog_.clear();
+            emit Closed();
+        });
     }
     dialog_->show();
     dialog_->raise();

@@ -259,6 +259,18 @@ private slots:
         }
     }
 
+    // Whoever hears Closed (the program deciding whether to end) already sees no dialog.
+    void closedArrivesWithTheDialogGone() {
+        launcher_->ShowInfoDialog();
+        bool openWhenClosed = true;
+        connect(launcher_.get(), &InfoDialogLauncher::Closed, this,
+                [&] { openWhenClosed = launcher_->IsOpen(); });
+        QSignalSpy closed(launcher_.get(), &InfoDialogLauncher::Closed);
+        launcher_->Dialog()->close();
+        QTRY_COMPARE(closed.count(), 1);
+        QVERIFY(!openWhenClosed);
+    }
+
     void unknownIndexDoesNothing() {
         launcher_->ShowInfoDialog();
         launcher_->Dialog()->BtnClick(2);
