@@ -83,8 +83,8 @@ void Application::EndWhenNoWindowLeft() {
     if (ended_ || !form_->IsUnloaded())
         return;
     if (infoDialog_.IsOpen()) {
-        // The open info dialog keeps the program alive until it is closed. Queued: a widget
-        // reports its destruction while its QPointer still points at it.
+        // The open info dialog keeps the program alive until it is closed. Queued: the program
+        // ends only after the dialog's destruction has run to its end.
         connect(&infoDialog_, &InfoDialogLauncher::Closed, this, &Application::EndWhenNoWindowLeft,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         return;
