@@ -1,6 +1,7 @@
 // The settings file through the program's profile access, on real files in a temp folder:
 // what a read finds, what a write leaves in the file byte for byte, the remembered path, a
 // value that tries to start new lines, and files or folders the user may not write.
+#include "FileBytes.h"
 #include "LocaleCheck.h"
 #include "TempFolder.h"
 #include "common/ProfileSettings.h"
@@ -15,19 +16,6 @@
 namespace {
 
 const QString kOptions = QStringLiteral("Options");
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 // Runs one step in a forked child. As root the child first becomes nobody/nogroup, so that file
 // permissions hold for it as for any user. The step's result is the child's exit code (0 when

@@ -1,6 +1,7 @@
 // Loading the settings at start over a real settings file in a temp folder, with the monitor's
 // own handlers behind the interval list and the host field: the stored interval (or 30 s),
 // the host, what the file holds afterwards, and the start-up switch.
+#include "FileBytes.h"
 #include "LocaleCheck.h"
 #include "MonitorFakes.h"
 #include "TempFolder.h"
@@ -11,19 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 // The program's start: a settings file in its folder, the window's controls wired to the
 // monitor's handlers the way the main window wires them.
