@@ -356,6 +356,27 @@ TrayIconShown() {
     return 1
 }
 
+# MainWindowCentred: the window with its frame stands in the middle of the screen, or of the
+# work area (the screen less the notification area's strip).
+MainWindowCentred() {
+    local geometry extents area outerX outerY outerW outerH
+    read -r -a geometry <<<"$(Geometry "$E2E_MAIN_WINDOW")"
+    read -r -a extents <<<"$(xprop -id "$(Hex "$E2E_MAIN_WINDOW")" _NET_FRAME_EXTENTS 2>/dev/null |
+        sed -n 's/.* = //p' | tr -d ',')"
+    read -r -a area <<<"$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.* = //p' | tr -d ',')"
+    [ ${#extents[@]} -eq 4 ] && [ ${#area[@]} -ge 4 ] || {
+        E2E_WHY="no frame extents or work area yet"
+        return 1
+    }
+    outerX=$((geometry[0] - extents[0])) outerY=$((geometry[1] - extents[2]))
+    outerW=$((geometry[2] + extents[0] + extents[1])) outerH=$((geometry[3] + extents[2] + extents[3]))
+    E2E_WHY="frame at $outerX,$outerY size ${outerW}x$outerH; work area ${area[*]:0:4}"
+    local dx dyScreen dyArea
+    dx=$((2 * outerX + outerW - 1024)) dyScreen=$((2 * outerY + outerH - 768))
+    dyArea=$((2 * (outerY - area[1]) + outerH - area[3]))
+    ((dx >= -3 && dx <= 3)) && { ((dyScreen >= -3 && dyScreen <= 3)) || ((dyArea >= -3 && dyArea <= 3)); }
+}
+
 # WaitForMainWindow: the main window is up with the client size the layout gives, and the tray
 # icon is in the notification area.
 WaitForMainWindow() {
@@ -364,6 +385,7 @@ WaitForMainWindow() {
     read -r -a geometry <<<"$(Geometry "$E2E_MAIN_WINDOW")"
     [ "${geometry[2]}x${geometry[3]}" = 595x352 ] ||
         Fail "main window's client area is ${geometry[2]}x${geometry[3]}, not 595x352"
+    WaitFor 10 "main window centred on the screen" MainWindowCentred
     WaitFor 15 "tray icon in the notification area" TrayIconShown
 }
 
