@@ -108,7 +108,6 @@ RequireTools() {
 # two hour lines (which are drawn over them) and no run spans midnight.
 BeginCase() {
     E2E_CASE=$1
-    E2E_ARTIFACTS=${E2E_ARTIFACTS:-$PWD/e2e-artifacts}
     mkdir -p "$E2E_ARTIFACTS"
     rm -rf "${E2E_ARTIFACTS:?}/$E2E_CASE" "$E2E_ARTIFACTS/$E2E_CASE"-*.png
     E2E_TMP=$(mktemp -d /tmp/echolotse-e2e.XXXXXX)

@@ -3,14 +3,17 @@
 # in a private network namespace, from a temp copy of its folder, and checks what it shows and
 # writes. Needs root for the namespace; skips (exit 77) without it unless ECHOLOTSE_REQUIRE_NETNS=1.
 #
-#   ECHOLOTSE_BIN=build/app/echolotse E2E_SHOT=build/tests/e2e_window_shot \
-#   E2E_ARTIFACTS=build/e2e-artifacts tests/e2e/run_e2e.sh [<case>...]
+#   tests/e2e/run_e2e.sh [<case>...]     (as root; CTest runs each case as e2e_<case>)
 #
-# Without a case every case runs, one after the other. Screenshots and the program's output
-# stay in E2E_ARTIFACTS/<case>*.
+# Without a case every case runs, one after the other. ECHOLOTSE_BIN names the program and
+# E2E_SHOT the screenshot helper (default: those of build/); screenshots, log files and the
+# program's output stay in E2E_ARTIFACTS/<case>* (default: tests/e2e/artifacts, not committed).
 set -euo pipefail
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_CASE=setup
+ECHOLOTSE_BIN=${ECHOLOTSE_BIN:-$E2E_DIR/../../build/app/echolotse}
+E2E_SHOT=${E2E_SHOT:-$E2E_DIR/../../build/tests/e2e_window_shot}
+E2E_ARTIFACTS=${E2E_ARTIFACTS:-$E2E_DIR/artifacts}
 # shellcheck source=lib.sh
 source "$E2E_DIR/lib.sh"
 for caseFile in "$E2E_DIR"/cases*.sh; do
