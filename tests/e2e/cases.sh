@@ -6,6 +6,7 @@
 # with its own settings file is usually StartWith, a wait for rows, CheckLog and QuitByButton.
 
 kQuitButtonCentre=(507 295) # "Beenden" at client 483,269, 49x53
+kHideButtonCentre=(561 295) # "Fenster schließen" at client 535,269, 53x53
 kHostFieldCentre=(144 242)  # the host field at client 4+48,4+228, 185x21
 kReplySysctls=("net.ipv4.ping_group_range=0 2147483647")
 kLoopbackSettings=$(IniText Server=127.0.0.1 Interval=0 PingOnStartup=1)
@@ -106,12 +107,13 @@ Case_unresolvable_host() {
     QuitByButton
 }
 
-# Starting the program again from the same folder brings the hidden window back (the way back on
-# a desktop without a notification area); the second process ends and the first measures on.
+# The button "Fenster schließen" hides the window; starting the program again from the same folder
+# brings it back (the way back on a desktop without a notification area); the second process ends
+# and the first measures on.
 Case_second_start_shows_window() {
     StartWith "$kLoopbackSettings"
-    CloseBox
-    WaitFor 10 "hidden main window after the close box" MainWindowHidden
+    ClickClient "${kHideButtonCentre[@]}"
+    WaitFor 10 "hidden main window after \"Fenster schließen\"" MainWindowHidden
     StartAgain 20
     [ "$E2E_SECOND_STATUS" = 0 ] || Fail "the second start ended with exit status $E2E_SECOND_STATUS"
     WaitFor 10 "main window shown again by the second start" MainWindowViewable
