@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -136,6 +138,60 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, bool captureOutpu
     if (pipeFds[0] >= 0)
         close(pipeFds[0]);
     return run;
+}
+
+// Starts a fixed command (no user text) without waiting; stdout and stderr go to logPath.
+// extraFd, when not -1, is handed to the child as its descriptor 3. Returns the pid or -1.
+inline pid_t SpawnBackground(const std::vector<std::string>& argv, const char* logPath,
+                             int extraFd = -1) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath,
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (extraFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Ends a child this process started: SIGTERM, then SIGKILL after two seconds; reaps it.
+inline void StopChild(pid_t pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// CPU time of all threads of a process so far, in microseconds, from the scheduler's
+// nanosecond counters (/proc/<pid>/task/*/schedstat); -1 when the process is gone. Threads
+// that already ended are not counted: use ProcessCpuSeconds for totals.
+inline double ThreadsCpuUs(pid_t pid) {
+    const QString taskFolder = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList tasks = QDir(taskFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (tasks.isEmpty())
+        return -1.0;
+    double sumNs = 0.0;
+    for (const QString& task : tasks) {
+        QFile file(taskFolder + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (file.open(QIODevice::ReadOnly))
+            sumNs += file.readAll().split(' ').first().toDouble();
+    }
+    return sumNs / 1000.0;
 }
 
 // A value from /proc/<pid>/status in kB (e.g. "VmRSS"), or -1.
