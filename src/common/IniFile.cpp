@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <fcntl.h>
 #include <vector>
 
 namespace {
@@ -140,6 +141,18 @@ FindSection(const QByteArray& content, const std::vector<Line>& lines, const QSt
     return std::nullopt;
 }
 
+// Overwrites the file with the content and cuts it to the content's length (QSaveFile's own
+// direct-write fallback does not cut, so a shorter content left the old file's tail behind).
+// Room for a longer content is reserved first: on a full disk nothing changes.
+bool WriteInPlace(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return false;
+    if (content.size() > file.size() && posix_fallocate(file.handle(), 0, content.size()) != 0)
+        return false;
+    return file.write(content) == content.size() && file.resize(content.size());
+}
+
 } // namespace
 
 std::optional<QString> IniFindValue(const QByteArray& content, const QString& section,
@@ -224,11 +237,14 @@ bool IniWriteValue(const QString& path, const QString& section, const QString& k
             return false;
         existing.close();
     }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray updated = IniSetValue(content, section, key, value);
+    QSaveFile file(path);
+    // Unbuffered: a failed write (a full disk) shows at once. Buffered, Qt 6.4 lost the error
+    // in commit() and put an empty file in the settings file's place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // No new file may be made beside it (a read-only folder): write the file itself.
+        return existing.exists() && WriteInPlace(path, updated);
+    }
     if (file.write(updated) != updated.size()) {
         file.cancelWriting();
         return false;
