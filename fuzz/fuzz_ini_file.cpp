@@ -12,9 +12,7 @@
 #include "common/IniFile.h"
 #include "common/ProfileSettings.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -252,14 +250,6 @@ bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The writer syncs the file to disk before it replaces the old one; on a disk that costs far
-// more than the parsing, so the file lies in memory (/dev/shm) where there is one.
-QString TempFolderTemplate() {
-    const QFileInfo shm(QStringLiteral("/dev/shm"));
-    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    return base + QStringLiteral("/fuzz_ini_file-XXXXXX");
-}
-
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     REQUIRE(file.open(QIODevice::ReadOnly));
@@ -281,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool noFile = (flags & 0xF0) == 0x80;
     const QByteArray content = noFile ? QByteArray() : fields[3];
 
-    static QTemporaryDir folder(TempFolderTemplate());
+    static QTemporaryDir folder; // in $TMPDIR: scripts/fuzz.sh points it at its work folder
     REQUIRE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("Echolotse.ini"));
     QFile::remove(path);

@@ -14,8 +14,15 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 
-work=$(mktemp -d)
+# Everything a run writes, the settings files of fuzz_ini_file included, goes to one folder that
+# is removed at the end; in memory where there is /dev/shm, as the settings writer syncs to disk.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    work=$(mktemp -d -p /dev/shm echolotse-fuzz.XXXXXX)
+else
+    work=$(mktemp -d)
+fi
 trap 'rm -rf "$work"' EXIT
+export TMPDIR="$work"
 findings="$build_dir/fuzz-findings"
 rm -rf "$findings"
 
