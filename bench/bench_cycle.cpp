@@ -66,7 +66,7 @@ int main(int argc, char* argv[]) {
     // would in a loop of its own. The last round alternates one by one, so that each of our
     // cycles starts right after a process start and exit has cooled the caches.
     const int block = std::max(1, Bench::EnvInt("BENCH_BLOCK", 50));
-    std::vector<double> oursCpu, oursWall, peerCpu, peerWall, coldCpu, coldWall;
+    std::vector<double> spawnCpu, oursCpu, oursWall, peerCpu, peerWall, coldCpu, coldWall;
     int oursFailed = 0, peerFailed = 0;
     auto ourCycle = [&](std::vector<double>& cpu, std::vector<double>& wall) {
         const double cpu0 = Bench::ProcessCpuUs();
@@ -80,7 +80,8 @@ int main(int argc, char* argv[]) {
     auto peerProcess = [&] {
         const Bench::ChildRun peer = Bench::RunChild(pingCommand, false);
         peerWall.push_back(peer.wallUs);
-        peerCpu.push_back(peer.childCpuUs + peer.parentCpuUs);
+        peerCpu.push_back(peer.childCpuUs); // the ping process itself, start to exit
+        spawnCpu.push_back(peer.parentCpuUs);
         if (peer.exitStatus != 0)
             ++peerFailed;
     };
@@ -97,6 +98,26 @@ int main(int argc, char* argv[]) {
         ourCycle(coldCpu, coldWall);
     }
 
+    // Where a cycle's CPU time goes: each step of DoPing alone, 200 times each.
+    auto cpuOf = [&](auto&& step) {
+        std::vector<double> cpu;
+        for (int i = 0; i < 200; ++i) {
+            const double cpu0 = Bench::ProcessCpuUs();
+            step();
+            cpu.push_back(Bench::ProcessCpuUs() - cpu0);
+        }
+        return Bench::SpreadOf(cpu).median;
+    };
+    const double resolveUs = cpuOf([&] { winsock.ResolveHost(state.HostName); });
+    EchoReply reply;
+    const double echoUs = cpuOf([&] {
+        winsock.SendEcho(QStringLiteral("127.0.0.1"), QString(kPayloadLength, QLatin1Char('q')),
+                         reply);
+    });
+    const double clockUs = cpuOf([&] { clock.Now(); });
+    const double logUs = cpuOf([&] { log.AppendPingLog(43200, 1, 0); });
+    const double gridUs = cpuOf([&] { chart.DrawChartGrid(); });
+
     const QFileInfo logFile(appFolder + PingLog::FileName(state.HostName, clock.Now().date()));
     const Bench::Spread oc = Bench::SpreadOf(oursCpu), ow = Bench::SpreadOf(oursWall);
     const Bench::Spread pc = Bench::SpreadOf(peerCpu), pw = Bench::SpreadOf(peerWall);
@@ -107,12 +128,17 @@ int main(int argc, char* argv[]) {
     std::printf("                                    wall %s\n", Bench::Describe(ow, "us").c_str());
     std::printf("  ping -c 1 -W 1 127.0.0.1 process  CPU  %s\n", Bench::Describe(pc, "us").c_str());
     std::printf("                                    wall %s\n", Bench::Describe(pw, "us").c_str());
+    std::printf("  (starting and reaping each ping cost this process a further %s)\n",
+                Bench::Describe(Bench::SpreadOf(spawnCpu), "us").c_str());
     std::printf("  ratio ping/DoPing (medians): CPU %.1fx, wall %.1fx  (target: CPU >= 20x)\n",
                 pc.median / oc.median, pw.median / ow.median);
     std::printf("  DoPing right after a ping process CPU  %s\n", Bench::Describe(cc, "us").c_str());
     std::printf("                                    wall %s\n", Bench::Describe(cw, "us").c_str());
     std::printf("  ratio ping/DoPing-after-ping (medians): CPU %.1fx, wall %.1fx\n",
                 pc.median / cc.median, pw.median / cw.median);
+    std::printf("  CPU medians of the steps alone: lookup %.1f us, echo %.1f us, clock %.1f us, "
+                "log row %.1f us, grid redrawn after the bar %.1f us\n",
+                resolveUs, echoUs, clockUs, logUs, gridUs);
     std::printf("  failed: DoPing %d, ping %d; log file %lld bytes, %s\n", oursFailed, peerFailed,
                 qint64(logFile.size()), logFile.exists() ? "written" : "MISSING");
     return 0;

@@ -112,6 +112,17 @@ int main(int argc, char* argv[]) {
     });
     const double logUs = hourOf([&](int s) { log.AppendPingLog(s, 1, SampleMs(quint32(s))); });
     const double gridUs = hourOf([&](int) { chart.DrawChartGrid(); });
+    // The same log row in a program folder that holds a year of daily logs already.
+    QTemporaryDir yearFolder;
+    const QString yearPath = yearFolder.path() + QLatin1Char('/');
+    for (int d = 1; d <= 365; ++d) {
+        QFile old(yearPath + PingLog::FileName(state.HostName, firstDay.addDays(-d)));
+        if (old.open(QIODevice::WriteOnly))
+            old.write(kPingLogHeader);
+    }
+    PingLog yearLog(state, clock, [yearPath] { return yearPath; });
+    const double yearLogUs =
+        hourOf([&](int s) { yearLog.AppendPingLog(s, 1, SampleMs(quint32(s))); });
 
     const Bench::Spread t = Bench::SpreadOf(totalS), u = Bench::SpreadOf(perSampleUs);
     const Bench::Spread g = Bench::SpreadOf(growthKb);
@@ -122,6 +133,7 @@ int main(int argc, char* argv[]) {
     std::printf("  per sample        %s\n", Bench::Describe(u, "us", 1).c_str());
     std::printf("  CPU per sample by step: bar %.1f us, log row %.1f us, grid redrawn %.1f us\n",
                 boxUs, logUs, gridUs);
+    std::printf("  log row with a year of daily logs in the folder: %.1f us\n", yearLogUs);
     std::printf("  log file of a day %ld bytes, %ld lines (header + 86,400 rows)\n", logBytes,
                 rowsLast);
     std::printf("  RSS before the first day %ld kB, after the last %ld kB; growth per day %s\n",

@@ -60,7 +60,7 @@ Sample Observe(pid_t pid, double startUs) {
             Bench::StatusKb(QString::number(pid), "VmRSS")};
 }
 
-void Report(const char* name, const std::vector<Sample>& samples, pid_t pid, double totalS) {
+double Report(const char* name, const std::vector<Sample>& samples, pid_t pid, double totalS) {
     // Per second, from 5 s on: the share of one core.
     std::vector<double> perSecond;
     for (size_t i = 1; i < samples.size(); ++i) {
@@ -84,6 +84,7 @@ void Report(const char* name, const std::vector<Sample>& samples, pid_t pid, dou
     std::printf("    CPU since its start: %.2f s in %.0f s = %.3f %% (from /proc/%d/stat)\n",
                 Bench::ProcessCpuSeconds(pid), totalS,
                 100.0 * Bench::ProcessCpuSeconds(pid) / totalS, int(pid));
+    return steady;
 }
 
 } // namespace
@@ -169,12 +170,10 @@ int main() {
     if (!alive || oursSamples.back().rssKb < 0) {
         std::printf("  the program ended early; see %s\n", qPrintable(temp.path()));
     } else {
-        Report("program (echolotse)", oursSamples, ours, totalS);
-        Report("peer: ping -i 1 127.0.0.1", peerSamples, peer, totalS);
+        const double oursCpu = Report("program (echolotse)", oursSamples, ours, totalS);
+        const double peerCpu = Report("peer: ping -i 1 127.0.0.1", peerSamples, peer, totalS);
         const Sample &o = oursSamples.back(), p = peerSamples.back();
-        const double oursCpu = Bench::ProcessCpuSeconds(ours);
-        const double peerCpu = Bench::ProcessCpuSeconds(peer);
-        std::printf("  ratio program/ping at the end: RSS %.1fx, CPU since start %.1fx\n",
+        std::printf("  ratio program/ping: RSS at the end %.1fx, CPU from 5 s on %.1fx\n",
                     double(o.rssKb) / p.rssKb, peerCpu > 0 ? oursCpu / peerCpu : 0.0);
         std::printf("  Xvfb's CPU meanwhile (drawing for every client): %.3f %% of one core\n",
                     100.0 * xvfbCpuS / totalS);

@@ -36,7 +36,7 @@ cmake --build "$build" --parallel 2 --target "${targets[@]}" >/dev/null
 
 echo "Echolotse benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)"
 echo "machine: $(nproc) cores, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg), build $(grep -m1 CMAKE_BUILD_TYPE: "$build/CMakeCache.txt" | cut -d= -f2)"
-echo "$(ping -V | head -n 1)"
+ping -V | head -n 1
 echo
 for name in "${order[@]}"; do
     program=$build/bench/bench_$name
