@@ -28,6 +28,23 @@ private:
     QString text_;
 };
 
+// The day chart's work without redrawing the grid: the bar and the log row only. Only for the
+// projection of what the cycle would cost if the grid were redrawn just where the bar lies.
+class BarAndLogRecorder final : public SampleRecorder {
+public:
+    BarAndLogRecorder(DrawingSurface& canvas, PingLog& log) : canvas_(canvas), log_(log) {}
+    void RecordSample(const QDateTime& time, qint32 intervalSeconds, qint32 ms) override {
+        const double x = DayChart::SecondsOfDay(time);
+        canvas_.Box(QPointF(x, 0), QPointF(x + intervalSeconds, std::max(ms, 0)),
+                    DayChart::BarColour(std::max(ms, 0), kChartTopMs));
+        log_.AppendPingLog(qint32(x), intervalSeconds, ms);
+    }
+
+private:
+    DrawingSurface& canvas_;
+    PingLog& log_;
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -117,6 +134,10 @@ int main(int argc, char* argv[]) {
     const double clockUs = cpuOf([&] { clock.Now(); });
     const double logUs = cpuOf([&] { log.AppendPingLog(43200, 1, 0); });
     const double gridUs = cpuOf([&] { chart.DrawChartGrid(); });
+    BarAndLogRecorder withoutGrid(surfaces.canvas, log);
+    PingCycle cycleWithoutGrid(state, winsock, status, withoutGrid, clock, random);
+    const double noGridUs = cpuOf([&] { cycleWithoutGrid.DoPing(); });
+    const double fullUs = cpuOf([&] { cycle.DoPing(); });
 
     const QFileInfo logFile(appFolder + PingLog::FileName(state.HostName, clock.Now().date()));
     const Bench::Spread oc = Bench::SpreadOf(oursCpu), ow = Bench::SpreadOf(oursWall);
@@ -139,6 +160,9 @@ int main(int argc, char* argv[]) {
     std::printf("  CPU medians of the steps alone: lookup %.1f us, echo %.1f us, clock %.1f us, "
                 "log row %.1f us, grid redrawn after the bar %.1f us\n",
                 resolveUs, echoUs, clockUs, logUs, gridUs);
+    std::printf("  DoPing with the full grid redrawn %.1f us, with the grid left alone %.1f us: "
+                "projected ratio %.1fx if the grid were redrawn only where the bar lies\n",
+                fullUs, noGridUs, withPeer ? pc.median / noGridUs : 0.0);
     std::printf("  failed: DoPing %d, ping %d; log file %lld bytes, %s\n", oursFailed, peerFailed,
                 qint64(logFile.size()), logFile.exists() ? "written" : "MISSING");
     return 0;
