@@ -43,11 +43,12 @@ IniHasLine() {
         Fail "Echolotse.ini lacks the line '$1' (CR LF): $(od -c "$E2E_APP/Echolotse.ini" | head -n 5)"
 }
 
-# Replies on loopback, as an ordinary user: rows of 0 or 1 ms and green bars; the close box hides
-# the window while measuring goes on, the tray icon brings it back with its drawing, and
-# "Beenden" ends the program.
+# Replies on loopback, as an ordinary user: the window opens centred, rows of 0 or 1 ms and green
+# bars; the close box hides the window while measuring goes on, the tray icon brings it back with
+# its drawing, and "Beenden" ends the program.
 Case_reply_hide_show_quit() {
     StartWith "$kLoopbackSettings" --as nobody:nogroup
+    WaitFor 10 "main window centred on the screen" MainWindowCentred
     local log rows
     log=$(LogPath 127.0.0.1)
     WaitFor 20 "two rows in the day's log file" LogHasRows "$log" 2

@@ -384,7 +384,6 @@ WaitForMainWindow() {
     read -r -a geometry <<<"$(Geometry "$E2E_MAIN_WINDOW")"
     [ "${geometry[2]}x${geometry[3]}" = 595x352 ] ||
         Fail "main window's client area is ${geometry[2]}x${geometry[3]}, not 595x352"
-    WaitFor 10 "main window centred on the screen" MainWindowCentred
     WaitFor 15 "tray icon in the notification area" TrayIconShown
 }
 
