@@ -209,7 +209,12 @@ QByteArray IniSetValue(const QByteArray& content, const QString& section, const 
     }
     const Line& after = lines[lastFilled];
     const QByteArray ownEnd = after.next > after.end ? QByteArray() : lineEnd;
-    result.insert(after.next, ownEnd + keyLine + (ownEnd.isEmpty() ? lineEnd : QByteArray()));
+    // A lone CR in front of a following LF would join it into one line end and swallow the
+    // blank line it belongs to.
+    const bool joinsNextLf =
+        lineEnd == "\r" && after.next < content.size() && content.at(after.next) == '\n';
+    const QByteArray keyEnd = joinsNextLf ? QByteArrayLiteral("\r\n") : lineEnd;
+    result.insert(after.next, ownEnd + keyLine + (ownEnd.isEmpty() ? keyEnd : QByteArray()));
     return result;
 }
 

@@ -167,6 +167,8 @@ private slots:
             "[Options]\rInterval=3\rServer=x\r");
         row("mixed takes the first", "[Options]\nA=1\r\nB=2\r", "Server", "x",
             "[Options]\nA=1\r\nB=2\rServer=x\n");
+        row("CR line end before a blank LF line", "[Top]\r[Options]\na=1\n\n[Next]\n", "Server",
+            "x", "[Top]\r[Options]\na=1\nServer=x\r\n\n[Next]\n");
         row("Latin-1 lines kept", "; M\xFCller\r\n[Options]\r\nServer=M\xFCller\r\nInterval=3\r\n",
             "Interval", "6", "; M\xFCller\r\n[Options]\r\nServer=M\xFCller\r\nInterval=6\r\n");
         row("UTF-8 value", "[Options]\r\n", "Server", QStringLiteral("bücher.example"),
