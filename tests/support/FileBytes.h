@@ -1,0 +1,20 @@
+// Test support: a file's whole content as bytes, written and read back unchanged.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QtTest>
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The empty array when the file cannot be read.
+inline QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
