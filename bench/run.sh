@@ -21,7 +21,8 @@ fi
 # The peer of the echo figures: the system's own ping from iputils.
 if ! dpkg-query -W -f='${Status}' iputils-ping 2>/dev/null | grep -q 'ok installed'; then
     echo "installing iputils-ping (the peer of the echo figures)" >&2
-    apt-get install -y --no-install-recommends iputils-ping >/dev/null
+    apt-get install -y --no-install-recommends iputils-ping >/dev/null ||
+        { apt-get update >/dev/null && apt-get install -y --no-install-recommends iputils-ping >/dev/null; }
 fi
 for tool in Xvfb openbox trayer xdotool xprop; do
     command -v "$tool" >/dev/null || echo "note: $tool is missing; bench_idle will not run" >&2
