@@ -153,6 +153,22 @@ int main() {
     const pid_t ours =
         Bench::SpawnBackground({program.toStdString()}, qPrintable(temp.path() + "/program.log"));
     const pid_t peer = Bench::SpawnBackground({"ping", "-i", "1", "127.0.0.1"}, "/dev/null");
+    // A cross-check of the start-up figure with the real program on a real X display: from its
+    // spawn to its main window viewable, polled every 10 ms (each poll is a short process).
+    double shownMs = -1.0;
+    const std::vector<std::string> findWindow = {
+        "xdotool", "search",     "--onlyvisible", "--pid", std::to_string(ours),
+        "--name",  "^Echolotse$"};
+    while (shownMs < 0 && Bench::MonotonicUs() - startUs < 10e6) {
+        const Bench::ChildRun run = Bench::RunChild(findWindow, true);
+        if (run.exitStatus == 0 && !run.output.trimmed().isEmpty())
+            shownMs = (Bench::MonotonicUs() - startUs) / 1000.0;
+        else
+            usleep(10000);
+    }
+    std::printf("  real program: spawn to main window viewable on the display %.0f ms "
+                "(polled every 10 ms, one start, measuring already on)\n",
+                shownMs);
     std::vector<Sample> oursSamples, peerSamples;
     const double xvfbCpu0 = Bench::ProcessCpuSeconds(xvfb);
     for (int s = 1; s <= seconds; ++s) {
