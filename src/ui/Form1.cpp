@@ -18,9 +18,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 namespace {
 constexpr QSize kButtonIconSize{32, 32}; // px
+constexpr int kFrameCheckStepMs = 50;    // ms between looks at the frame after the first show
+constexpr int kFrameChecks = 30;         // 1.5 s in all
 
 QFont DesignFont() {
     // The design font where it is installed, otherwise the metric twin of Arial, which is near
@@ -246,16 +249,19 @@ void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        CenterOnScreen(); // the frame may not be known yet; see event()
+        CenterOnScreen(); // with the client size: the frame is not known yet
+        FollowFrameForCentring(kFrameChecks);
     }
 }
 
-bool Form1::event(QEvent* event) {
-    // The window manager's frame is known only some time after the first show: centre once
-    // more with the outer size at the first event that finds it differing from the client size.
-    if (placed_ && !framePlaced_ && isVisible() && frameGeometry().size() != size()) {
-        framePlaced_ = true;
+void Form1::FollowFrameForCentring(int checksLeft) {
+    // The window manager adds its frame, and may place the window itself, some time after the
+    // first show. Until that has settled, centre again by the outer size whenever the window
+    // stands elsewhere.
+    if (checksLeft <= 0 || unloaded_)
+        return;
+    if (isVisible() && frameGeometry().size() != size())
         CenterOnScreen();
-    }
-    return QWidget::event(event);
+    QTimer::singleShot(kFrameCheckStepMs, this,
+                       [this, checksLeft] { FollowFrameForCentring(checksLeft - 1); });
 }

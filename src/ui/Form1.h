@@ -92,18 +92,17 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void BuildControls();
     void SetTabOrder();
     void ConnectNotifications();
     void Form_Unload();
+    void FollowFrameForCentring(int checksLeft);
 
     TrayModule& tray_;
     // First, so that they hold their values before the child widgets send their first events.
-    bool placed_ = false;      // centred once with the client size at the first show
-    bool framePlaced_ = false; // centred again once the frame's size was known
+    bool placed_ = false; // centred at the first show
     QGroupBox* frame4_ = nullptr;
     SurfaceView* bgp_ = nullptr;
     SurfaceView* cvp_ = nullptr;
