@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs them all, printing their figures. Run as root: the network
-# benchmarks make their own private network namespace (only loopback, nothing leaves the
-# machine). Benchmarks print; they never fail because of a figure.
+# Builds the benchmarks and runs them all, printing their figures. The network benchmarks make
+# their own private network namespace (only loopback, nothing leaves the machine): as root, or
+# else inside a user namespace (`unshare -r`) where the system allows one. Benchmarks print;
+# they never fail because of a figure.
 #
 #   bench/run.sh                 all of them, in the order of the issue (about 3 minutes)
 #   bench/run.sh cycle day       only bench_cycle and bench_day
@@ -15,11 +16,16 @@ build=${BUILD_DIR:-$repo/build-bench}
 order=(cycle accuracy timeout startup idle day)
 if [ $# -gt 0 ]; then order=("$@"); fi
 
+runner=()
 if [ "$(id -u)" != 0 ]; then
-    echo "note: not root; the network benchmarks will say they are skipped" >&2
+    if unshare -r true 2>/dev/null; then
+        runner=(unshare -r)
+    else
+        echo "note: neither root nor a user namespace; the network benchmarks will be skipped" >&2
+    fi
 fi
 # The peer of the echo figures: the system's own ping from iputils.
-if ! dpkg-query -W -f='${Status}' iputils-ping 2>/dev/null | grep -q 'ok installed'; then
+if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${Status}' iputils-ping 2>/dev/null | grep -q 'ok installed'; then
     echo "installing iputils-ping (the peer of the echo figures)" >&2
     apt-get install -y --no-install-recommends iputils-ping >/dev/null ||
         { apt-get update >/dev/null && apt-get install -y --no-install-recommends iputils-ping >/dev/null; }
@@ -46,6 +52,6 @@ for name in "${order[@]}"; do
         continue
     fi
     # A benchmark that breaks is reported, and the others still run.
-    "$program" 2> >(grep -v 'XDG_RUNTIME_DIR' >&2) || echo "bench_$name ended with status $?"
+    "${runner[@]}" "$program" 2> >(grep -v 'XDG_RUNTIME_DIR' >&2) || echo "bench_$name ended with status $?"
     echo
 done
