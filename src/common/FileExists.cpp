@@ -64,6 +64,12 @@ bool FileExists(const QString& path) {
     if (!dir) {
         return false;
     }
+    if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?'))) {
+        // No wildcard: one look at that name instead of a walk through the whole folder,
+        // which grows by a log file a day.
+        return !pattern.startsWith(QLatin1Char('.')) &&
+               IsOrdinaryFile(folder, QFile::encodeName(pattern).constData());
+    }
     while (const dirent* entry = readdir(dir.get())) {
         if (entry->d_name[0] == '.') {
             continue; // hidden, and the "." and ".." entries

@@ -30,6 +30,24 @@ std::pair<int, int> CoveredPixels(double a, double b, int size) {
     return {first, last};
 }
 
+// Sets every pixel of a rectangle inside the image to an opaque colour.
+void FillPixels(QImage& image, const QRect& pixels, QColor colour) {
+    const bool direct =
+        colour.alpha() == 255 &&
+        (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
+         image.format() == QImage::Format_ARGB32_Premultiplied);
+    if (!direct) {
+        QPainter painter(&image);
+        painter.fillRect(pixels, colour);
+        return;
+    }
+    const QRgb value = colour.rgba();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(line + pixels.left(), line + pixels.right() + 1, value);
+    }
+}
+
 bool IsFinite(QPointF point) {
     return std::isfinite(point.x()) && std::isfinite(point.y());
 }
@@ -131,12 +149,22 @@ void DrawingSurface::Line(QPointF from, QPointF to, QColor colour) {
     const QPointF a = ToPixels(from);
     const QPointF b = ToPixels(to);
     if (IsFinite(a) && IsFinite(b)) {
-        QPainter painter(&image_);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(colour);
-        pen.setWidth(0); // cosmetic: one pixel whatever the scale
-        painter.setPen(pen);
-        painter.drawLine(PixelOf(a), PixelOf(b));
+        const QPoint p = PixelOf(a);
+        const QPoint q = PixelOf(b);
+        if (p.x() == q.x() || p.y() == q.y()) {
+            // The chart's grid is redrawn after every bar: its straight lines are set pixel by
+            // pixel, which costs a fraction of a painter's set-up.
+            const QRect pixels = QRect(p, q).normalized().intersected(image_.rect());
+            if (!pixels.isEmpty())
+                FillPixels(image_, pixels, colour);
+        } else {
+            QPainter painter(&image_);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            QPen pen(colour);
+            pen.setWidth(0); // cosmetic: one pixel whatever the scale
+            painter.setPen(pen);
+            painter.drawLine(p, q);
+        }
     }
     currentX_ = to.x();
     currentY_ = to.y();
@@ -146,10 +174,8 @@ void DrawingSurface::Line(QPointF from, QPointF to, QColor colour) {
 void DrawingSurface::Box(QPointF corner1, QPointF corner2, QColor colour) {
     if (IsFinite(ToPixels(corner1)) && IsFinite(ToPixels(corner2))) {
         const QRect pixels = BoxPixels(corner1, corner2).intersected(image_.rect());
-        if (!pixels.isEmpty()) {
-            QPainter painter(&image_);
-            painter.fillRect(pixels, colour);
-        }
+        if (!pixels.isEmpty())
+            FillPixels(image_, pixels, colour);
     }
     currentX_ = corner2.x();
     currentY_ = corner2.y();
