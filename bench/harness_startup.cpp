@@ -2,9 +2,8 @@
 // as main() does it, plus a watcher that prints the monotonic clock when the main window is
 // shown and when its first paint is done, then ends the program. With --bare-window it shows
 // an empty QWidget instead: what Qt alone costs on the same platform.
-#include "common/AppFolder.h"
 #include "ui/Application.h"
-#include "ui/SingleInstance.h"
+#include "ui/RunProgram.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -58,19 +57,8 @@ int main(int argc, char* argv[]) {
         return QApplication::exec();
     }
 
-    // From here on as in main.cpp.
-    QApplication::setApplicationName(QStringLiteral("Echolotse"));
-    QApplication::setDesktopFileName(QStringLiteral("echolotse"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    SingleInstance instance(AppFolder());
-    if (!instance.BecomePrimary())
-        return 1;
-    Application program;
-    program.MainWindow().installEventFilter(&watcher);
-    QObject::connect(&instance, &SingleInstance::ShowRequested, &program,
-                     &Application::BringToFront);
-    QObject::connect(&program.MainWindow(), &Form1::Unloaded, &instance, &SingleInstance::Close);
-    QObject::connect(&program, &Application::Finished, &app, [] { QCoreApplication::exit(0); });
-    program.Form_Load();
-    return QApplication::exec();
+    // From here on the program's own run, with the watcher on its main window.
+    return RunProgram(app, [&watcher](Application& program) {
+        program.MainWindow().installEventFilter(&watcher);
+    });
 }

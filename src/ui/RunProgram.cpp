@@ -1,0 +1,27 @@
+#include "RunProgram.h"
+
+#include "Application.h"
+#include "SingleInstance.h"
+#include "common/AppFolder.h"
+
+int RunProgram(QApplication& app, const std::function<void(Application&)>& beforeLoad) {
+    QApplication::setApplicationName(QStringLiteral("Echolotse"));
+    QApplication::setDesktopFileName(QStringLiteral("echolotse"));
+    // The tray keeps the program alive while its window is hidden; it ends itself.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(AppFolder());
+    if (!instance.BecomePrimary())
+        return 0; // the running program shows its window instead
+
+    Application program;
+    QObject::connect(&instance, &SingleInstance::ShowRequested, &program,
+                     &Application::BringToFront);
+    QObject::connect(&program.MainWindow(), &Form1::Unloaded, &instance, &SingleInstance::Close);
+    // exit(), not quit(): quit() would first try to close the windows again.
+    QObject::connect(&program, &Application::Finished, &app, [] { QCoreApplication::exit(0); });
+    if (beforeLoad)
+        beforeLoad(program);
+    program.Form_Load();
+    return QApplication::exec();
+}
