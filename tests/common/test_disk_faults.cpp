@@ -83,9 +83,14 @@ void TestDiskFaults::SettingsWrittenInPlace() {
     const QByteArray folderName = QFile::encodeName(folder.dir.path());
     QCOMPARE(chmod(QFile::encodeName(path).constData(), 0666), 0);
     QCOMPARE(chmod(folderName.constData(), 0555), 0);
+    // As a user types: every prefix of the new name is written in turn.
     const int result = RunAsNobody([&] {
-        return IniWriteValue(path, QStringLiteral("Options"), QStringLiteral("Server"), server) ? 0
-                                                                                                : 1;
+        for (qsizetype length = 0; length <= server.size(); ++length) {
+            if (!IniWriteValue(path, QStringLiteral("Options"), QStringLiteral("Server"),
+                               server.left(length)))
+                return 1;
+        }
+        return 0;
     });
     chmod(folderName.constData(), 0700);
     QCOMPARE(result, 0);
