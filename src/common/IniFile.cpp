@@ -141,9 +141,10 @@ FindSection(const QByteArray& content, const std::vector<Line>& lines, const QSt
     return std::nullopt;
 }
 
-// Overwrites the file with the content and cuts it to the content's length (QSaveFile's own
-// direct-write fallback does not cut, so a shorter content left the old file's tail behind).
-// Room for a longer content is reserved first: on a full disk nothing changes.
+// Overwrites the file with the content and cuts it to the content's length. Room for a longer
+// content is reserved first, so that on a full disk nothing changes (QSaveFile's own
+// direct-write fallback empties the file first and then, in Qt 6.4, reports success for a
+// write cut off by the full disk: the settings file lost its end).
 bool WriteInPlace(const QString& path, const QByteArray& content) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
