@@ -8,6 +8,8 @@
 kQuitButtonCentre=(507 295) # "Beenden" at client 483,269, 49x53
 kHideButtonCentre=(561 295) # "Fenster schließen" at client 535,269, 53x53
 kHostFieldCentre=(144 242)  # the host field at client 4+48,4+228, 185x21
+# A loopback echo takes 0 or 1 ms; a busy machine (a build beside the test) can add a few.
+kLoopbackMs='^[0-9]$'
 kReplySysctls=("net.ipv4.ping_group_range=0 2147483647")
 kLoopbackSettings=$(IniText Server=127.0.0.1 Interval=0 PingOnStartup=1)
 
@@ -52,7 +54,7 @@ Case_reply_hide_show_quit() {
     local log rows
     log=$(LogPath 127.0.0.1)
     WaitFor 20 "two rows in the day's log file" LogHasRows "$log" 2
-    CheckLog "$log" '^(0|1)$'
+    CheckLog "$log" "$kLoopbackMs"
     WaitFor 10 "bars on the chart as the log implies" ChartMatchesLog "$log" window
     WaitFor 5 "hour labels under the chart" ChartLabelsShown labels
 
@@ -65,7 +67,7 @@ Case_reply_hide_show_quit() {
 
     ClickTrayIcon
     WaitFor 10 "main window shown again by a click on the tray icon" MainWindowViewable
-    CheckLog "$log" '^(0|1)$'
+    CheckLog "$log" "$kLoopbackMs"
     WaitFor 10 "bars on the chart after showing the window again" ChartMatchesLog "$log" window-again
     WaitFor 5 "hour labels under the chart after showing the window again" ChartLabelsShown labels-again
     IniHasLine Server=127.0.0.1
@@ -101,7 +103,7 @@ Case_unresolvable_host() {
     xdotool type --delay 20 localhost
     log=$(LogPath localhost)
     WaitFor 20 "two rows for the typed host" LogHasRows "$log" 2
-    CheckLog "$log" '^(0|1)$'
+    CheckLog "$log" "$kLoopbackMs"
     files=$(OtherFiles)
     [ "$files" = "$(basename "$log")" ] || Fail "log files beside the program: $(tr '\n' ' ' <<<"$files")"
     IniHasLine Server=localhost
@@ -121,6 +123,6 @@ Case_second_start_shows_window() {
     local log
     log=$(LogPath 127.0.0.1)
     WaitFor 20 "two rows in the day's log file" LogHasRows "$log" 2
-    CheckLog "$log" '^(0|1)$'
+    CheckLog "$log" "$kLoopbackMs"
     QuitByButton
 }

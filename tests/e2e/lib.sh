@@ -213,7 +213,10 @@ PrepareProgramFolder() {
     local help
     help=$(dirname "$ECHOLOTSE_BIN")/hilfe.htm
     [ -f "$help" ] && cp -p "$help" "$E2E_APP/"
-    printf '%s' "$1" >"$E2E_APP/Echolotse.ini"
+    local text=$1
+    # $(IniText ...) loses the final LF of the last CR LF.
+    [[ $text == *$'\r' ]] && text+=$'\n'
+    printf '%s' "$text" >"$E2E_APP/Echolotse.ini"
 }
 
 # The environment the program gets, and nothing else (no session bus, no inherited platform).
@@ -397,16 +400,28 @@ CloseBox() {
 }
 
 # ClickClient <x> <y>: a left click at a point of the main window's client area.
+# ClickAt <x> <y>: a left click at a screen position. "mousemove --sync" waits for the pointer
+# to move, which it never does when it already stands there.
+ClickAt() {
+    local here
+    here=$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ')
+    if [ "$here" = "$1 $2 " ]; then
+        xdotool click 1
+    else
+        xdotool mousemove --sync "$1" "$2" click 1
+    fi
+}
+
 ClickClient() {
     local geometry
     read -r -a geometry <<<"$(Geometry "$E2E_MAIN_WINDOW")"
-    xdotool mousemove --sync $((geometry[0] + $1)) $((geometry[1] + $2)) click 1
+    ClickAt $((geometry[0] + $1)) $((geometry[1] + $2))
 }
 
 ClickTrayIcon() {
     local geometry
     read -r -a geometry <<<"$(Geometry "$E2E_TRAY_ICON")"
-    xdotool mousemove --sync $((geometry[0] + geometry[2] / 2)) $((geometry[1] + geometry[3] / 2)) click 1
+    ClickAt $((geometry[0] + geometry[2] / 2)) $((geometry[1] + geometry[3] / 2))
 }
 
 # Log files ---------------------------------------------------------------------------------
