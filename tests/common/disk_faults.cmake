@@ -1,3 +1,2 @@
 # A read-only folder and a full disk under the settings file and the log's line appends.
-echolotse_add_test(test_disk_faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_disk_faults.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/RunInChild.h)
+echolotse_add_test(test_disk_faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_disk_faults.cpp)

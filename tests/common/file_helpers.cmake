@@ -1,2 +1,1 @@
-echolotse_add_test(test_file_helpers SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_helpers.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/RunInChild.h)
+echolotse_add_test(test_file_helpers SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_helpers.cpp)

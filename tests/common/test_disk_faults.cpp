@@ -3,6 +3,7 @@
 // namespace of a forked child). The settings file is never cut or left with an old tail, a log
 // keeps whole lines only, and a log file whose first line could not be written is not left
 // behind empty.
+#include "FileBytes.h"
 #include "RunInChild.h"
 #include "TempFolder.h"
 #include "common/AppendLine.h"
@@ -19,16 +20,6 @@ namespace {
 
 const QByteArray kBefore = "; von Hand\r\n[Options]\r\nServer=127.0.0.1\r\nInterval=0\r\n";
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // Makes the folder a tmpfs of 16 KiB in a private mount namespace of the calling (child)
 // process, holding the given file, and fills what is left. False when that cannot be done.
 bool MountFullDisk(const QString& folder, const QString& fileName, const QByteArray& content) {
@@ -37,7 +28,7 @@ bool MountFullDisk(const QString& folder, const QString& fileName, const QByteAr
         mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("echolotse-full", where.constData(), "tmpfs", 0, "size=16k,mode=0777") != 0)
         return false;
-    if (!WriteBytes(folder + QLatin1Char('/') + fileName, content))
+    if (!TryWriteBytes(folder + QLatin1Char('/') + fileName, content))
         return false;
     QFile filler(folder + QStringLiteral("/filler"));
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -79,7 +70,7 @@ void TestDiskFaults::SettingsWrittenInPlace() {
     QFETCH(QString, server);
     TempFolder folder;
     const QString path = folder.File(QStringLiteral("Echolotse.ini"));
-    QVERIFY(WriteBytes(path, kBefore));
+    QVERIFY(TryWriteBytes(path, kBefore));
     const QByteArray folderName = QFile::encodeName(folder.dir.path());
     QCOMPARE(chmod(QFile::encodeName(path).constData(), 0666), 0);
     QCOMPARE(chmod(folderName.constData(), 0555), 0);
@@ -121,8 +112,7 @@ void TestDiskFaults::SettingsOnFullDisk() {
         if (readOnlyFolder) {
             if (chmod(QFile::encodeName(path).constData(), 0666) != 0 ||
                 chmod(QFile::encodeName(folder.dir.path()).constData(), 0555) != 0 ||
-                setresgid(kNobodyId, kNobodyId, kNobodyId) != 0 ||
-                setresuid(kNobodyId, kNobodyId, kNobodyId) != 0)
+                !DropToNobody())
                 return 11;
         }
         const QString longer = QStringLiteral("ein-viel-laengerer-name.example");

@@ -3,38 +3,17 @@
 // value that tries to start new lines, and files or folders the user may not write.
 #include "FileBytes.h"
 #include "LocaleCheck.h"
+#include "RunInChild.h"
 #include "TempFolder.h"
 #include "common/ProfileSettings.h"
 
 #include <QtTest>
-#include <functional>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 const QString kOptions = QStringLiteral("Options");
-
-// Runs one step in a forked child. As root the child first becomes nobody/nogroup, so that file
-// permissions hold for it as for any user. The step's result is the child's exit code (0 when
-// the step found what it expected); -1 when the child did not end normally.
-int RunUnprivileged(const std::function<int()>& step) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                setresuid(65534, 65534, 65534) != 0 || geteuid() == 0)
-                _exit(90);
-        }
-        _exit(step());
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 } // namespace
 
@@ -338,7 +317,7 @@ private slots:
         QCOMPARE(chmod(folderName.constData(), mode_t(folderMode)), 0);
 
         const bool readable = fileMode >= 0 && (fileMode & 0004);
-        const int result = RunUnprivileged([&] {
+        const int result = RunAsNobody([&] {
             ProfileSettings profile;
             const QString server = profile.ReadProfileString(kOptions, QStringLiteral("Server"),
                                                              QStringLiteral("<default>"), path);

@@ -3,6 +3,7 @@
 // time-out, send errors, ICMP errors about our request, and the lookup of local names.
 #include "FakeNameLookup.h"
 #include "NetNamespace.h"
+#include "RunInChild.h"
 #include "probe/GenericWinsockModule.h"
 #include "probe/IcmpPacket.h"
 
@@ -12,15 +13,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
 #include <arpa/inet.h>
-#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(EchoSocketKind)
@@ -37,28 +37,20 @@ void AnswerEchoes(bool answer) {
     QVERIFY(TestNet::WriteSysctl("net/ipv4/icmp_echo_ignore_all", answer ? "0" : "1"));
 }
 
-// Runs one echo in a forked child that has dropped root (uid/gid 65534, no capabilities).
+// Runs one echo in a forked child that has dropped root (uid/gid 65534, no capabilities); the
+// child's result comes back through a pipe. A negative status when there was none.
 EchoResult EchoAsNobody(quint32 destination) {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return {-100, 0, EchoSocketKind::None};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        EchoResult result{-101, 0, EchoSocketKind::None};
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
-            ::setresuid(65534, 65534, 65534) == 0)
-            result = LinuxIcmpEcho().Echo(destination, kPayload, 500);
-        (void)!::write(channel[1], &result, sizeof result);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    EchoResult result{-102, 0, EchoSocketKind::None};
-    if (child < 0 || ::read(channel[0], &result, sizeof result) != sizeof result)
-        result.status = -103;
-    ::close(channel[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
+    QByteArray report;
+    const int code = RunAsNobody(
+        [&](QByteArray& out) {
+            const EchoResult result = LinuxIcmpEcho().Echo(destination, kPayload, 500);
+            out = QByteArray(reinterpret_cast<const char*>(&result), sizeof result);
+            return 0;
+        },
+        &report);
+    EchoResult result{-100 - code, 0, EchoSocketKind::None};
+    if (code == 0 && report.size() == sizeof result)
+        std::memcpy(&result, report.constData(), sizeof result);
     return result;
 }
 

@@ -1,6 +1,6 @@
 // The ping log: one file per host and day in the program's folder, header once, one CR LF row
 // per measurement, nothing written for host names that cannot be a plain file name.
-#include "../common/RunInChild.h"
+#include "RunInChild.h"
 #include "FakeClock.h"
 #include "TempFolder.h"
 #include "results/PingLog.h"

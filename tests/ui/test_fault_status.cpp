@@ -3,8 +3,8 @@
 // a forked child inside a private network namespace (only loopback), as the unprivileged user
 // nobody where a permission is the fault; the child runs the real start sequence, lets the
 // one-second timer measure 127.0.0.1 and reports what the status line and the folder hold.
-#include "../common/RunInChild.h"
 #include "NetNamespace.h"
+#include "RunInChild.h"
 #include "TempFolder.h"
 #include "results/PingLog.h"
 #include "ui/Application.h"
@@ -25,59 +25,47 @@ enum class Fault { NoIcmpSocket, ReadOnlyFolder, LogPathIsFolder };
 // What the child saw, passed back through a pipe: the status text after two measurements,
 // then the names in the folder and the log's rows, one per line.
 QByteArray RunFault(Fault fault, const TempFolder& folder, QString* whyNot) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return {};
     const QString logName = PingLog::FileName(QStringLiteral("127.0.0.1"), QDate::currentDate());
-    const int code = RunInChild([&]() -> int {
-        close(pipeFds[0]);
-        QString why;
-        if (!TestNet::EnterPrivateNamespace(&why))
-            return 20;
-        const bool socketsAllowed = fault != Fault::NoIcmpSocket;
-        if (!TestNet::WriteSysctl("net/ipv4/ping_group_range",
-                                  socketsAllowed ? "0 2147483647" : "1 0"))
-            return 21;
-        if (fault == Fault::LogPathIsFolder && !QDir(folder.Path()).mkdir(logName))
-            return 22;
-        if (fault != Fault::LogPathIsFolder) {
-            if (chmod(QFile::encodeName(folder.File("Echolotse.ini")).constData(), 0666) != 0 ||
-                chmod(QFile::encodeName(folder.dir.path()).constData(),
-                      fault == Fault::ReadOnlyFolder ? 0555 : 0777) != 0)
-                return 23;
-            if (setgroups(0, nullptr) != 0 || setresgid(kNobodyId, kNobodyId, kNobodyId) != 0 ||
-                setresuid(kNobodyId, kNobodyId, kNobodyId) != 0)
-                return kDropFailed;
-        }
-        QByteArray report;
-        {
-            Application program({folder.Path(), nullptr});
-            program.Form_Load();
-            // Two measurements on the one-second timer; the status line is blank only while
-            // a measurement runs.
-            QTest::qWait(2600);
-            report = program.MainWindow().StatusBar().TextPanel()->text().toUtf8() + '\n';
-        }
-        report += QDir(folder.Path())
-                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)
-                      .join(QLatin1Char('|'))
-                      .toUtf8() +
-                  '\n';
-        QFile log(folder.File(logName));
-        if (log.open(QIODevice::ReadOnly))
-            report += log.readAll();
-        const bool sent =
-            write(pipeFds[1], report.constData(), size_t(report.size())) == ssize_t(report.size());
-        close(pipeFds[1]);
-        return sent ? 0 : 24;
-    });
-    close(pipeFds[1]);
     QByteArray report;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, n);
-    close(pipeFds[0]);
+    const int code = RunInChild(
+        [&](QByteArray& out) -> int {
+            QString why;
+            if (!TestNet::EnterPrivateNamespace(&why))
+                return 20;
+            const bool socketsAllowed = fault != Fault::NoIcmpSocket;
+            if (!TestNet::WriteSysctl("net/ipv4/ping_group_range",
+                                      socketsAllowed ? "0 2147483647" : "1 0"))
+                return 21;
+            if (fault == Fault::LogPathIsFolder && !QDir(folder.Path()).mkdir(logName))
+                return 22;
+            if (fault != Fault::LogPathIsFolder) {
+                if (chmod(QFile::encodeName(folder.File("Echolotse.ini")).constData(), 0666) != 0 ||
+                    chmod(QFile::encodeName(folder.dir.path()).constData(),
+                          fault == Fault::ReadOnlyFolder ? 0555 : 0777) != 0)
+                    return 23;
+                if (!DropToNobody())
+                    return kDropFailed;
+            }
+            {
+                Application program({folder.Path(), nullptr});
+                program.Form_Load();
+                // Two measurements on the one-second timer; the status line is blank only while
+                // a measurement runs.
+                QTest::qWait(2600);
+                out = program.MainWindow().StatusBar().TextPanel()->text().toUtf8() + '\n';
+            }
+            out +=
+                QDir(folder.Path())
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)
+                    .join(QLatin1Char('|'))
+                    .toUtf8() +
+                '\n';
+            QFile log(folder.File(logName));
+            if (log.open(QIODevice::ReadOnly))
+                out += log.readAll();
+            return 0;
+        },
+        &report);
     if (code == 20)
         *whyNot = QStringLiteral("no private network namespace (needs root)");
     else if (code != 0)
