@@ -1,7 +1,12 @@
 // Shared pieces of the benchmarks: statistics over repeated runs, clocks, child processes with
-// their CPU time, resident memory and a private network namespace. Header only, because every
-// bench/*.cpp is built as its own program.
+// their CPU time, resident memory, a private network namespace and the day chart with its log
+// in a temp folder. Header only, because every bench/*.cpp is built as its own program.
 #pragma once
+
+#include "common/Clock.h"
+#include "monitor/MonitorState.h"
+#include "results/DayChart.h"
+#include "results/PingLog.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -271,6 +277,28 @@ inline void EnterPrivateNetworkOrExit(const char* benchName) {
     // Unprivileged datagram ICMP sockets, as an ordinary user's program gets them.
     WriteSysctl("net/ipv4/ping_group_range", "0 2147483647");
 }
+
+// One host measured every second: its day chart drawn on offscreen surfaces with the axes in
+// place, and its day's log in a temp program folder.
+struct ChartInTempFolder {
+    ChartInTempFolder(const QString& host, const Clock& clock)
+        : log(state, clock, [this] { return appFolder; }),
+          chart(surfaces.labelFrame, surfaces.canvas, log) {
+        state.HostName = host;
+        state.IntervalSeconds = 1;
+        chart.DrawChartAxes();
+    }
+    QString LogPath(const QDate& day) const {
+        return appFolder + PingLog::FileName(state.HostName, day);
+    }
+
+    QTemporaryDir folder;
+    const QString appFolder = folder.path() + QLatin1Char('/');
+    MonitorState state;
+    DayChartSurfaces surfaces;
+    PingLog log;
+    DayChart chart;
+};
 
 inline int EnvInt(const char* name, int fallback) {
     const char* value = std::getenv(name);

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -54,23 +53,15 @@ int main(int argc, char* argv[]) {
     const int cycles = Bench::EnvInt("BENCH_CYCLES", 1000);
     const bool withPeer = Bench::EnvInt("BENCH_PEER", 1) != 0; // 0: ours alone, for profiling
 
-    QTemporaryDir folder;
-    const QString appFolder = folder.path() + QLatin1Char('/');
-    MonitorState state;
-    state.HostName = QStringLiteral("localhost");
-    state.IntervalSeconds = 1;
     SystemClock clock;
+    Bench::ChartInTempFolder host(QStringLiteral("localhost"), clock);
     RandomSource random;
     random.Seed(clock.Now().time().msecsSinceStartOfDay() / 1000.0);
     GetAddrInfoLookup lookup;
     LinuxIcmpEcho icmp;
     GenericWinsockModule winsock(lookup, icmp);
-    DayChartSurfaces surfaces;
-    PingLog log(state, clock, [appFolder] { return appFolder; });
-    DayChart chart(surfaces.labelFrame, surfaces.canvas, log);
-    chart.DrawChartAxes();
     KeptStatusLine status;
-    PingCycle cycle(state, winsock, status, chart, clock, random);
+    PingCycle cycle(host.state, winsock, status, host.chart, clock, random);
 
     const std::vector<std::string> pingCommand = {"ping", "-c", "1", "-W", "1", "127.0.0.1"};
     // Warm-up of both, so that neither pays for first-time loading in the figures.
@@ -125,21 +116,21 @@ int main(int argc, char* argv[]) {
         }
         return Bench::SpreadOf(cpu).median;
     };
-    const double resolveUs = cpuOf([&] { winsock.ResolveHost(state.HostName); });
+    const double resolveUs = cpuOf([&] { winsock.ResolveHost(host.state.HostName); });
     EchoReply reply;
     const double echoUs = cpuOf([&] {
         winsock.SendEcho(QStringLiteral("127.0.0.1"), QString(kPayloadLength, QLatin1Char('q')),
                          reply);
     });
     const double clockUs = cpuOf([&] { clock.Now(); });
-    const double logUs = cpuOf([&] { log.AppendPingLog(43200, 1, 0); });
-    const double gridUs = cpuOf([&] { chart.DrawChartGrid(); });
-    BarAndLogRecorder withoutGrid(surfaces.canvas, log);
-    PingCycle cycleWithoutGrid(state, winsock, status, withoutGrid, clock, random);
+    const double logUs = cpuOf([&] { host.log.AppendPingLog(43200, 1, 0); });
+    const double gridUs = cpuOf([&] { host.chart.DrawChartGrid(); });
+    BarAndLogRecorder withoutGrid(host.surfaces.canvas, host.log);
+    PingCycle cycleWithoutGrid(host.state, winsock, status, withoutGrid, clock, random);
     const double noGridUs = cpuOf([&] { cycleWithoutGrid.DoPing(); });
     const double fullUs = cpuOf([&] { cycle.DoPing(); });
 
-    const QFileInfo logFile(appFolder + PingLog::FileName(state.HostName, clock.Now().date()));
+    const QFileInfo logFile(host.LogPath(clock.Now().date()));
     const Bench::Spread oc = Bench::SpreadOf(oursCpu), ow = Bench::SpreadOf(oursWall);
     const Bench::Spread pc = Bench::SpreadOf(peerCpu), pw = Bench::SpreadOf(peerWall);
     const Bench::Spread cc = Bench::SpreadOf(coldCpu), cw = Bench::SpreadOf(coldWall);

@@ -41,18 +41,12 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     const int days = std::max(1, Bench::EnvInt("BENCH_DAYS", 3));
 
-    QTemporaryDir folder;
-    const QString appFolder = folder.path() + QLatin1Char('/');
-    MonitorState state;
-    state.HostName = QStringLiteral("127.0.0.1");
-    state.IntervalSeconds = 1;
     FakeClock clock;
     const QDate firstDay(2026, 3, 2);
     clock.Set(QDateTime(firstDay.addDays(-1), QTime(23, 59, 0)));
-    PingLog log(state, clock, [appFolder] { return appFolder; });
-    DayChartSurfaces surfaces;
-    DayChart chart(surfaces.labelFrame, surfaces.canvas, log);
-    chart.DrawChartAxes();
+    Bench::ChartInTempFolder host(QStringLiteral("127.0.0.1"), clock);
+    const MonitorState& state = host.state;
+    DayChart& chart = host.chart;
     // Warm-up on the day before: first-time allocations are not the day's growth.
     for (int s = 0; s < 60; ++s) {
         clock.Set(QDateTime(firstDay.addDays(-1), QTime(23, 59, s)));
@@ -88,7 +82,7 @@ int main(int argc, char* argv[]) {
         if (d == 0)
             rssFirst = rssBefore;
         rssLast = rssAfter;
-        QFile file(appFolder + PingLog::FileName(state.HostName, day));
+        QFile file(host.LogPath(day));
         logBytes = long(file.size());
         rowsLast = 0;
         if (file.open(QIODevice::ReadOnly)) { // in pieces: the bench must not grow itself
@@ -107,10 +101,10 @@ int main(int argc, char* argv[]) {
         return (Bench::ProcessCpuUs() - start) / 3600.0;
     };
     const double boxUs = hourOf([&](int s) {
-        surfaces.canvas.Box(QPointF(s, 0), QPointF(s + 1, SampleMs(quint32(s)) & 1023),
-                            QColor(0, 255, 50));
+        host.surfaces.canvas.Box(QPointF(s, 0), QPointF(s + 1, SampleMs(quint32(s)) & 1023),
+                                 QColor(0, 255, 50));
     });
-    const double logUs = hourOf([&](int s) { log.AppendPingLog(s, 1, SampleMs(quint32(s))); });
+    const double logUs = hourOf([&](int s) { host.log.AppendPingLog(s, 1, SampleMs(quint32(s))); });
     const double gridUs = hourOf([&](int) { chart.DrawChartGrid(); });
     // The same log row in a program folder that holds a year of daily logs already.
     QTemporaryDir yearFolder;

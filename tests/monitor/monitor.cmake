@@ -1,4 +1,3 @@
 echolotse_add_test(test_monitor_scheduler SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/test_monitor_scheduler.cpp ${CMAKE_CURRENT_LIST_DIR}/MonitorFakes.h)
-target_include_directories(test_monitor_scheduler PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    ${CMAKE_CURRENT_LIST_DIR}/test_monitor_scheduler.cpp)
 echolotse_add_test(test_ping_cycle SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ping_cycle.cpp)

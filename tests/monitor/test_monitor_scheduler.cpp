@@ -1,6 +1,6 @@
 // The scheduler against fake controls: which ticks measure, how switching and interval
 // changes move the counter, and what the host and interval handlers write.
-#include "MonitorFakes.h"
+#include "FakeControls.h"
 #include "monitor/MonitorScheduler.h"
 
 #include <QtTest>

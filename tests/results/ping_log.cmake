@@ -1,2 +1,2 @@
 echolotse_add_test(test_ping_log SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ping_log.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FakeClock.h LOCALES)
+    LOCALES)

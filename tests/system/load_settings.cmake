@@ -2,4 +2,4 @@
 echolotse_add_test(test_load_settings SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_load_settings.cpp
     LOCALES)
 target_include_directories(test_load_settings PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/../monitor ${CMAKE_CURRENT_LIST_DIR}/../common)
+    ${CMAKE_CURRENT_LIST_DIR}/../common)

@@ -2,6 +2,8 @@
 // entry, a login-scripts entry is turned into the autostart entry, the Exec line survives
 // any program folder, and a login-scripts entry that cannot be removed is reported at every
 // start (checked with root's privilege dropped, since root may remove anything).
+#include "FakeControls.h"
+#include "RunInChild.h"
 #include "TempFolder.h"
 #include "system/Autostart.h"
 #include "system/DesktopEntry.h"
@@ -13,37 +15,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <grp.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-// Like the main window's box: setting the state by code raises the click notification at
-// once, and only on a change.
-class FakeBox final : public CheckBoxControl {
-public:
-    std::function<void()> onClick;
-    bool checked = false;
-    QString marker;
-    int notifications = 0;
-
-    bool IsChecked() const override { return checked; }
-    void SetChecked(bool state) override {
-        if (state == checked)
-            return;
-        checked = state;
-        ++notifications;
-        if (onClick)
-            onClick();
-    }
-    QString Marker() const override { return marker; }
-    void SetMarker(const QString& text) override { marker = text; }
-};
 
 class RecordingSink final : public MessageSink {
 public:
@@ -395,7 +371,8 @@ private slots:
         QVERIFY(QDir().mkpath(ScriptFolder()));
         WriteFile(ScriptPath(), "#!/bin/sh\n", mode_t(mode));
         QVERIFY(QDir().mkpath(Config("autostart")));
-        QCOMPARE(chown(QFile::encodeName(Config("autostart")).constData(), kNobody, kNobody), 0);
+        QCOMPARE(chown(QFile::encodeName(Config("autostart")).constData(), kNobodyId, kNobodyId),
+                 0);
 
         QStringList expected;
         for (const QString& head : messageHeads)
@@ -419,32 +396,17 @@ private:
     // Runs one start's SyncAutostartBox in a child that has become nobody; its report is the
     // box state, then one message per line.
     static bool SyncAsNobody(QByteArray* report) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-                setresuid(kNobody, kNobody, kNobody) != 0)
-                _exit(3);
-            Start start(kProgram);
-            start.autostart.SyncAutostartBox(start.box);
-            QByteArray out = start.box.checked ? "checked" : "unchecked";
-            for (const QString& text : start.messages.texts)
-                out += '\n' + text.toUtf8();
-            const bool written = write(fds[1], out.constData(), size_t(out.size())) == out.size();
-            _exit(written ? 0 : 4);
-        }
-        close(fds[1]);
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-            report->append(buffer, int(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const int code = RunAsNobody(
+            [](QByteArray& out) {
+                Start start(kProgram);
+                start.autostart.SyncAutostartBox(start.box);
+                out = start.box.checked ? "checked" : "unchecked";
+                for (const QString& text : start.messages.texts)
+                    out += '\n' + text.toUtf8();
+                return 0;
+            },
+            report);
+        return code == 0;
     }
 };
 

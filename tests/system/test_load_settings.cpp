@@ -1,9 +1,9 @@
 // Loading the settings at start over a real settings file in a temp folder, with the monitor's
 // own handlers behind the interval list and the host field: the stored interval (or 30 s),
 // the host, what the file holds afterwards, and the start-up switch.
+#include "FakeControls.h"
 #include "FileBytes.h"
 #include "LocaleCheck.h"
-#include "MonitorFakes.h"
 #include "TempFolder.h"
 #include "common/ProfileSettings.h"
 #include "monitor/MonitorScheduler.h"

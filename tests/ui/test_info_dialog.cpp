@@ -1,6 +1,7 @@
 // The about box on the offscreen platform: its layout, texts, keyboard behaviour, the
 // targets its buttons open, the one-instance rule and its end.
 #include "BuildConfig.h"
+#include "FakeClock.h"
 #include "system/DialogPlacement.h"
 #include "system/SupportMail.h"
 #include "ui/BannerPicture.h"
@@ -26,12 +27,6 @@ class RecordingOpener final : public DocumentOpener {
 public:
     QStringList targets;
     void OpenDocument(const QString& target) override { targets << target; }
-};
-
-class FakeClock final : public Clock {
-public:
-    QDateTime now{QDate(2031, 5, 17), QTime(9, 30)};
-    QDateTime Now() const override { return now; }
 };
 
 const QString kSite = QString::fromUtf8(BuildConfig::kMakerSite);

@@ -1,6 +1,6 @@
-// Test fakes for the monitor's controls: they raise their notifications synchronously and
-// only on a change, the way QCheckBox::toggled, QComboBox::currentIndexChanged and
-// QLineEdit::textChanged do.
+// Test support: fakes of the main window's controls for the monitor's and the settings' tests.
+// They raise their notifications synchronously and only on a change, the way
+// QCheckBox::toggled, QComboBox::currentIndexChanged and QLineEdit::textChanged do.
 #pragma once
 
 #include "common/CheckBoxControl.h"
@@ -15,7 +15,8 @@
 struct FakeBox : CheckBoxControl {
     bool checked = false;
     QString marker;
-    int programmaticSets = 0;
+    int programmaticSets = 0; // every SetChecked, with or without a change
+    int notifications = 0;    // click notifications raised, by code or by a user's click
     std::function<void()> onClick;
     bool IsChecked() const override { return checked; }
     void SetChecked(bool value) override {
@@ -23,6 +24,7 @@ struct FakeBox : CheckBoxControl {
         if (value == checked)
             return;
         checked = value;
+        ++notifications;
         if (onClick)
             onClick();
     }
@@ -31,6 +33,7 @@ struct FakeBox : CheckBoxControl {
     // A user's click: the box shows the new state, then notifies.
     void UserClick() {
         checked = !checked;
+        ++notifications;
         if (onClick)
             onClick();
     }
