@@ -12,30 +12,61 @@ void PingCycle::SetStatusText(const QString& text) {
     statusLine_.SetText(text);
 }
 
+void PingCycle::AddOutcomeListener(OutcomeListener listener) {
+    listeners_.push_back(std::move(listener));
+}
+
+void PingCycle::Report(const QString& address, qint32 status, qint32 ms, const QDateTime& time,
+                       const QString& statusText) {
+    if (listeners_.empty())
+        return;
+    MeasurementOutcome outcome;
+    outcome.host = state_.HostName;
+    outcome.address = address;
+    outcome.status = status;
+    outcome.roundTripMs = ms;
+    outcome.intervalSeconds = state_.IntervalSeconds;
+    outcome.time = time.isValid() ? time : clock_.Now();
+    outcome.statusText = statusText;
+    for (const OutcomeListener& listener : listeners_)
+        listener(outcome);
+}
+
 void PingCycle::DoPing() {
     SetStatusText(QString());
     if (!probe_.StartWinsock()) {
-        SetStatusText(QStringLiteral("Winsock-Fehler: Netz OK?"));
+        const QString text = QStringLiteral("Winsock-Fehler: Netz OK?");
+        SetStatusText(text);
+        Report(QString(), kOutcomeWinsockFailed, -1, QDateTime(), text);
         return;
     }
     const QString address = probe_.ResolveHost(state_.HostName);
     if (address.isEmpty()) {
-        SetStatusText(QStringLiteral("DNS-Fehler: Name OK?"));
+        const QString text = QStringLiteral("DNS-Fehler: Name OK?");
+        SetStatusText(text);
         probe_.StopWinsock();
+        Report(QString(), kOutcomeLookupFailed, -1, QDateTime(), text);
         return;
     }
     const QString payload = RandomText(random_, kPayloadLength);
     EchoReply reply; // zeroed for every echo
     const qint32 status = probe_.SendEcho(address, payload, reply);
     if (status != 0) {
-        SetStatusText(EchoStatusText(status));
+        const QString text = EchoStatusText(status);
+        SetStatusText(text);
         // The sample's time is taken after the outcome is shown: the moment the wait ended.
-        recorder_.RecordSample(clock_.Now(), state_.IntervalSeconds, -1);
+        const QDateTime time = clock_.Now();
+        recorder_.RecordSample(time, state_.IntervalSeconds, -1);
+        probe_.StopWinsock();
+        Report(address, status, -1, time, text);
     } else {
         const qint32 milliseconds = qint32(reply.RoundTripTime);
-        SetStatusText(QStringLiteral("[") + address + QStringLiteral("] = ") +
-                      QString::number(milliseconds) + QStringLiteral(" ms"));
-        recorder_.RecordSample(clock_.Now(), state_.IntervalSeconds, milliseconds);
+        const QString text = QStringLiteral("[") + address + QStringLiteral("] = ") +
+                             QString::number(milliseconds) + QStringLiteral(" ms");
+        SetStatusText(text);
+        const QDateTime time = clock_.Now();
+        recorder_.RecordSample(time, state_.IntervalSeconds, milliseconds);
+        probe_.StopWinsock();
+        Report(address, 0, milliseconds, time, text);
     }
-    probe_.StopWinsock();
 }

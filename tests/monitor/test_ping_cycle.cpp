@@ -78,6 +78,14 @@ struct Fixture {
     Fixture() {
         state.HostName = QStringLiteral("router");
         state.IntervalSeconds = 60;
+        cycle.AddOutcomeListener([this](const MeasurementOutcome& o) {
+            journal.events << QStringLiteral("outcome %1 [%2] %3 %4 %5 %6 %7")
+                                  .arg(o.host, o.address)
+                                  .arg(o.status)
+                                  .arg(o.roundTripMs)
+                                  .arg(o.intervalSeconds)
+                                  .arg(o.time.toString(QStringLiteral("HH:mm:ss")), o.statusText);
+        });
     }
 };
 } // namespace
@@ -94,19 +102,29 @@ private slots:
 
         QTest::newRow("sockets do not start")
             << false << "192.0.2.7" << 0 << 0u
-            << QStringList{"status:", "start", "status:Winsock-Fehler: Netz OK?"};
+            << QStringList{"status:", "start", "status:Winsock-Fehler: Netz OK?", "now",
+                           "outcome router [] -2 -1 60 10:15:00 Winsock-Fehler: Netz OK?"};
         QTest::newRow("name does not resolve")
             << true << "" << 0 << 0u
-            << QStringList{"status:", "start", "resolve", "status:DNS-Fehler: Name OK?", "stop"};
-        QTest::newRow("time-out") << true << "192.0.2.7" << 11010 << 0u
-                                  << QStringList{"status:",
-                                                 "start",
-                                                 "resolve",
-                                                 "echo 192.0.2.7",
-                                                 "status:11010   [ ip req timed out ]",
-                                                 "now",
-                                                 "sample 10:15:00 60 -1",
-                                                 "stop"};
+            << QStringList{"status:",
+                           "start",
+                           "resolve",
+                           "status:DNS-Fehler: Name OK?",
+                           "stop",
+                           "now",
+                           "outcome router [] -3 -1 60 10:15:00 DNS-Fehler: Name OK?"};
+        QTest::newRow("time-out")
+            << true << "192.0.2.7" << 11010 << 0u
+            << QStringList{
+                   "status:",
+                   "start",
+                   "resolve",
+                   "echo 192.0.2.7",
+                   "status:11010   [ ip req timed out ]",
+                   "now",
+                   "sample 10:15:00 60 -1",
+                   "stop",
+                   "outcome router [192.0.2.7] 11010 -1 60 10:15:00 11010   [ ip req timed out ]"};
         QTest::newRow("bad address") << true << "255.255.255.255" << -1 << 0u
                                      << QStringList{"status:",
                                                     "start",
@@ -115,25 +133,31 @@ private slots:
                                                     "status:-1   [ inet_addr: bad IP format ]",
                                                     "now",
                                                     "sample 10:15:00 60 -1",
-                                                    "stop"};
-        QTest::newRow("reply") << true << "192.0.2.7" << 0 << 31u
-                               << QStringList{"status:",
-                                              "start",
-                                              "resolve",
-                                              "echo 192.0.2.7",
-                                              "status:[192.0.2.7] = 31 ms",
-                                              "now",
-                                              "sample 10:15:00 60 31",
-                                              "stop"};
-        QTest::newRow("reply of 0 ms") << true << "127.0.0.1" << 0 << 0u
-                                       << QStringList{"status:",
-                                                      "start",
-                                                      "resolve",
-                                                      "echo 127.0.0.1",
-                                                      "status:[127.0.0.1] = 0 ms",
-                                                      "now",
-                                                      "sample 10:15:00 60 0",
-                                                      "stop"};
+                                                    "stop",
+                                                    "outcome router [255.255.255.255] -1 -1 60 "
+                                                    "10:15:00 -1   [ inet_addr: bad IP format ]"};
+        QTest::newRow("reply")
+            << true << "192.0.2.7" << 0 << 31u
+            << QStringList{"status:",
+                           "start",
+                           "resolve",
+                           "echo 192.0.2.7",
+                           "status:[192.0.2.7] = 31 ms",
+                           "now",
+                           "sample 10:15:00 60 31",
+                           "stop",
+                           "outcome router [192.0.2.7] 0 31 60 10:15:00 [192.0.2.7] = 31 ms"};
+        QTest::newRow("reply of 0 ms")
+            << true << "127.0.0.1" << 0 << 0u
+            << QStringList{"status:",
+                           "start",
+                           "resolve",
+                           "echo 127.0.0.1",
+                           "status:[127.0.0.1] = 0 ms",
+                           "now",
+                           "sample 10:15:00 60 0",
+                           "stop",
+                           "outcome router [127.0.0.1] 0 0 60 10:15:00 [127.0.0.1] = 0 ms"};
         QTest::newRow("round-trip time read as a signed number")
             << true << "127.0.0.1" << 0 << 0xFFFFFFFFu
             << QStringList{"status:",
@@ -143,7 +167,8 @@ private slots:
                            "status:[127.0.0.1] = -1 ms",
                            "now",
                            "sample 10:15:00 60 -1",
-                           "stop"};
+                           "stop",
+                           "outcome router [127.0.0.1] 0 -1 60 10:15:00 [127.0.0.1] = -1 ms"};
     }
     void outcomes() {
         QFETCH(bool, starts);
