@@ -71,6 +71,7 @@ void Application::Form_Load() {
     form.show();                  // 9
     chart_.DrawChartAxes();       // 10
     form.DoPinkChk()->setFocus(); // 11
+    metrics_ = MetricsPublisher::Start(profile_, *cycle_);
 }
 
 void Application::BringToFront() {

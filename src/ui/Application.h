@@ -12,6 +12,7 @@
 #include "common/Clock.h"
 #include "common/ProfileSettings.h"
 #include "common/RandomSource.h"
+#include "metrics/MetricsPublisher.h"
 #include "monitor/MonitorScheduler.h"
 #include "monitor/MonitorState.h"
 #include "monitor/PingCycle.h"
@@ -83,5 +84,6 @@ private:
     std::unique_ptr<PingCycle> cycle_;
     std::unique_ptr<MonitorScheduler> scheduler_;
     InfoDialogLauncher infoDialog_;
+    std::unique_ptr<MetricsPublisher> metrics_; // the metrics page, when the settings ask for it
     bool ended_ = false;
 };

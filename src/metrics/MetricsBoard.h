@@ -1,0 +1,25 @@
+// The figures that the metrics page serves, shared between the thread that finishes
+// measurements (Record, the window's thread or the headless program's main thread) and the
+// thread that serves HTTP (Render). Both take one short lock; neither waits for the other's
+// work.
+#pragma once
+
+#include "HostFigures.h"
+#include "MetricsText.h"
+
+#include <QByteArray>
+#include <QMutex>
+
+class MetricsBoard {
+public:
+    // Any thread.
+    void Record(const MeasurementOutcome& outcome);
+    // Any thread: a copy of the figures as they stand.
+    HostFigures Figures() const;
+    // Any thread: the page in the given format.
+    QByteArray Render(MetricsFormat format) const;
+
+private:
+    mutable QMutex mutex_;
+    HostFigures figures_;
+};

@@ -1,0 +1,32 @@
+#include "MetricsPublisher.h"
+
+#include <cstdio>
+
+MetricsPublisher::MetricsPublisher(const MetricsOptions& options, PingCycle& cycle) {
+    listening_ = server_.Start(options.address, options.port);
+    if (!listening_)
+        return;
+    // The board is shared with the listener, so that a listener call never finds it gone.
+    cycle.AddOutcomeListener(
+        [board = board_](const MeasurementOutcome& outcome) { board->Record(outcome); });
+}
+
+std::unique_ptr<MetricsPublisher> MetricsPublisher::Start(ProfileAccess& profile,
+                                                          PingCycle& cycle) {
+    const MetricsOptions options = ReadMetricsOptions(profile);
+    if (options.port == 0)
+        return nullptr;
+    const QByteArray where =
+        options.address.toString().toUtf8() + ':' + QByteArray::number(options.port);
+    if (!options.addressValid) {
+        std::fprintf(stderr, "Echolotse: MetricsAddress ist keine IP-Adresse; keine Metriken.\n");
+        return nullptr;
+    }
+    auto publisher = std::make_unique<MetricsPublisher>(options, cycle);
+    if (!publisher->Listening()) {
+        std::fprintf(stderr, "Echolotse: Metriken auf %s nicht möglich (Port belegt?).\n",
+                     where.constData());
+        return nullptr;
+    }
+    return publisher;
+}

@@ -1,0 +1,26 @@
+// The metrics page of a running program: when the settings ask for it, a board fed with every
+// finished measurement and a server that serves it. Made once the settings path is known,
+// on the thread that runs the ping cycle's outcome step.
+#pragma once
+
+#include "MetricsBoard.h"
+#include "MetricsOptions.h"
+#include "MetricsServer.h"
+#include "monitor/PingCycle.h"
+
+#include <memory>
+
+class MetricsPublisher {
+public:
+    // nullptr when MetricsPort is off, or when the page cannot be served (said on stderr).
+    static std::unique_ptr<MetricsPublisher> Start(ProfileAccess& profile, PingCycle& cycle);
+
+    MetricsPublisher(const MetricsOptions& options, PingCycle& cycle);
+    bool Listening() const { return listening_; }
+    quint16 Port() const { return server_.Port(); }
+
+private:
+    std::shared_ptr<MetricsBoard> board_ = std::make_shared<MetricsBoard>();
+    MetricsServer server_{*board_};
+    bool listening_ = false;
+};

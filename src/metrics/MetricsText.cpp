@@ -1,0 +1,125 @@
+#include "MetricsText.h"
+
+namespace {
+
+// Whole milliseconds as seconds, written exactly ("0.012", "1.5" is never rounded).
+QByteArray Seconds(qint64 ms) {
+    const bool negative = ms < 0;
+    const quint64 magnitude = negative ? quint64(-(ms + 1)) + 1 : quint64(ms);
+    QByteArray text = QByteArray::number(magnitude / 1000) + '.' +
+                      QByteArray::number(magnitude % 1000).rightJustified(3, '0');
+    return negative ? '-' + text : text;
+}
+
+class Writer {
+public:
+    Writer(MetricsFormat format, const QByteArray& hostLabel)
+        : open_(format == MetricsFormat::OpenMetrics), host_(hostLabel) {}
+
+    // A family's metadata; counters are named without "_total" in OpenMetrics.
+    void Family(const char* name, const char* type, const char* help, bool inSeconds) {
+        QByteArray family = name;
+        if (!open_ && qstrcmp(type, "counter") == 0)
+            family += "_total";
+        text_ += "# HELP " + family + ' ' + help + '\n';
+        text_ += "# TYPE " + family + ' ' + type + '\n';
+        if (open_ && inSeconds)
+            text_ += "# UNIT " + family + " seconds\n";
+    }
+    void Sample(const QByteArray& name, const QByteArray& value,
+                const QByteArray& moreLabels = {}) {
+        text_ += name + "{host=\"" + host_ + '"' + moreLabels + "} " + value + '\n';
+    }
+    QByteArray Finish() {
+        if (open_)
+            text_ += "# EOF\n";
+        return text_;
+    }
+
+private:
+    bool open_;
+    QByteArray host_;
+    QByteArray text_;
+};
+
+} // namespace
+
+QByteArray MetricsContentType(MetricsFormat format) {
+    return format == MetricsFormat::OpenMetrics
+               ? QByteArrayLiteral("application/openmetrics-text; version=1.0.0; charset=utf-8")
+               : QByteArrayLiteral("text/plain; version=0.0.4; charset=utf-8");
+}
+
+MetricsFormat MetricsFormatFor(const QByteArray& acceptHeader) {
+    return acceptHeader.toLower().contains("application/openmetrics-text")
+               ? MetricsFormat::OpenMetrics
+               : MetricsFormat::PrometheusText;
+}
+
+QByteArray EscapeLabelValue(const QString& value) {
+    QByteArray escaped;
+    const QByteArray utf8 = value.toUtf8();
+    escaped.reserve(utf8.size());
+    for (const char c : utf8) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '"')
+            escaped += "\\\"";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+QByteArray RenderMetrics(const HostFigures& f, MetricsFormat format) {
+    Writer w(format, EscapeLabelValue(f.host));
+
+    w.Family("echolotse_host_reachable", "gauge",
+             "Whether the last measurement got a reply (1) or not (0).", false);
+    if (f.measured)
+        w.Sample("echolotse_host_reachable", f.lastGotReply ? "1" : "0");
+
+    w.Family("echolotse_last_round_trip_seconds", "gauge",
+             "Round-trip time of the last reply; absent when the last measurement failed.", true);
+    if (f.measured && f.lastGotReply)
+        w.Sample("echolotse_last_round_trip_seconds", Seconds(f.lastRoundTripMs));
+
+    w.Family("echolotse_round_trip_seconds", "histogram", "Round-trip times of the replies.", true);
+    if (f.measured) {
+        quint64 cumulative = 0;
+        for (size_t i = 0; i < f.bucketReplies.size(); ++i) {
+            cumulative += f.bucketReplies[i];
+            const QByteArray bound =
+                i < kRoundTripBucketsMs.size() ? Seconds(kRoundTripBucketsMs[i]) : "+Inf";
+            w.Sample("echolotse_round_trip_seconds_bucket", QByteArray::number(cumulative),
+                     ",le=\"" + bound + '"');
+        }
+        w.Sample("echolotse_round_trip_seconds_sum", Seconds(f.roundTripSumMs));
+        w.Sample("echolotse_round_trip_seconds_count", QByteArray::number(f.replies));
+    }
+
+    w.Family("echolotse_measurements", "counter", "Measurements made since the program started.",
+             false);
+    if (f.measured)
+        w.Sample("echolotse_measurements_total", QByteArray::number(f.measurements));
+
+    w.Family("echolotse_failures", "counter",
+             "Measurements without a reply, by status (the echo status code, dns or winsock).",
+             false);
+    for (const auto& [status, count] : f.failures)
+        w.Sample("echolotse_failures_total", QByteArray::number(count),
+                 ",status=\"" + EscapeLabelValue(status) + '"');
+
+    w.Family("echolotse_last_reply_timestamp_seconds", "gauge",
+             "When the last reply came, in seconds since 1970-01-01 UTC.", true);
+    if (f.measured && f.lastReplyEpochMs >= 0)
+        w.Sample("echolotse_last_reply_timestamp_seconds", Seconds(f.lastReplyEpochMs));
+
+    w.Family("echolotse_interval_seconds", "gauge", "The measuring interval.", true);
+    if (f.measured)
+        w.Sample("echolotse_interval_seconds", QByteArray::number(f.intervalSeconds));
+
+    return w.Finish();
+}

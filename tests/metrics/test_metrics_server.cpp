@@ -1,0 +1,171 @@
+// The metrics page over real TCP on loopback: what each request gets, and that slow, large and
+// many clients neither stop the page from being served nor pile up connections.
+#include "metrics/MetricsServer.h"
+
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kDeadlineMs = 10'000;
+
+struct Reply {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+};
+
+// Sends raw bytes and reads the whole reply (the server answers with a length).
+Reply Ask(quint16 port, const QByteArray& request) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(kDeadlineMs))
+        return {};
+    socket.write(request);
+    QByteArray data;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kDeadlineMs) {
+        const qsizetype end = data.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            const QByteArray head = data.left(end);
+            qsizetype length = 0;
+            for (const QByteArray& line : head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (data.size() >= end + 4 + length) {
+                Reply reply;
+                reply.head = head;
+                reply.status = head.mid(9, 3).toInt();
+                reply.body = data.mid(end + 4, length);
+                return reply;
+            }
+        }
+        if (!socket.waitForReadyRead(200) && socket.state() != QAbstractSocket::ConnectedState)
+            break;
+        data += socket.readAll();
+    }
+    return {};
+}
+
+QByteArray Get(const QByteArray& path, const QByteArray& extra = {}) {
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+MeasurementOutcome Reached(qint32 ms) {
+    MeasurementOutcome o;
+    o.host = QStringLiteral("127.0.0.1");
+    o.roundTripMs = ms;
+    o.intervalSeconds = 1;
+    o.time = QDateTime::currentDateTime();
+    return o;
+}
+
+} // namespace
+
+class TestMetricsServer : public QObject {
+    Q_OBJECT
+    MetricsBoard board_;
+    std::unique_ptr<MetricsServer> server_;
+
+private slots:
+    void init() {
+        server_ = std::make_unique<MetricsServer>(board_);
+        QVERIFY(server_->Start(QHostAddress::LocalHost, 0));
+        QVERIFY(server_->Port() != 0);
+        board_.Record(Reached(7));
+    }
+    void cleanup() { server_.reset(); }
+
+    void requests_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("bodyPart");
+        QTest::newRow("plain GET")
+            << Get("/metrics") << 200 << QByteArray("text/plain; version=0.0.4; charset=utf-8")
+            << QByteArray("echolotse_last_round_trip_seconds{host=\"127.0.0.1\"} 0.007\n");
+        QTest::newRow("OpenMetrics asked for")
+            << Get("/metrics", "Accept: application/openmetrics-text;version=1.0.0\r\n") << 200
+            << QByteArray("application/openmetrics-text; version=1.0.0; charset=utf-8")
+            << QByteArray("# EOF\n");
+        QTest::newRow("query string")
+            << Get("/metrics?x=1") << 200 << QByteArray() << QByteArray("echolotse_");
+        QTest::newRow("other path") << Get("/") << 404 << QByteArray() << QByteArray();
+        QTest::newRow("path below") << Get("/metrics/x") << 404 << QByteArray() << QByteArray();
+        QTest::newRow("POST")
+            << QByteArray("POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc")
+            << 405 << QByteArray() << QByteArray();
+        QTest::newRow("DELETE") << QByteArray("DELETE /metrics HTTP/1.1\r\nHost: x\r\n\r\n") << 405
+                                << QByteArray() << QByteArray();
+    }
+    void requests() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, bodyPart);
+        const Reply reply = Ask(server_->Port(), request);
+        QCOMPARE(reply.status, status);
+        if (!contentType.isEmpty())
+            QVERIFY2(reply.head.contains("Content-Type: " + contentType), reply.head.constData());
+        QVERIFY(reply.body.contains(bodyPart));
+    }
+
+    void silentConnectionsDoNotHoldUpAScrape() {
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 10; ++i) {
+            silent.push_back(std::make_unique<QTcpSocket>());
+            silent.back()->connectToHost(QHostAddress::LocalHost, server_->Port());
+            QVERIFY(silent.back()->waitForConnected(kDeadlineMs));
+        }
+        silent.front()->write("GET /metr"); // a request that never ends
+        QCOMPARE(Ask(server_->Port(), Get("/metrics")).status, 200);
+    }
+
+    void aHugeRequestEndsItsConnection() {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server_->Port());
+        QVERIFY(socket.waitForConnected(kDeadlineMs));
+        socket.write("GET /metrics HTTP/1.1\r\nX-Pad: ");
+        const QByteArray chunk(64 * 1024, 'a');
+        for (int i = 0; i < 16 && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            socket.write(chunk);
+            socket.waitForBytesWritten(kDeadlineMs);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, kDeadlineMs);
+        QCOMPARE(Ask(server_->Port(), Get("/metrics")).status, 200);
+    }
+
+    void aThousandConnectionsStayBounded() {
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        for (int i = 0; i < 1000; ++i) {
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            crowd.back()->connectToHost(QHostAddress::LocalHost, server_->Port());
+        }
+        for (auto& socket : crowd)
+            socket->waitForConnected(kDeadlineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->OpenConnections() <= 64, kDeadlineMs);
+        // The newest client is still served while the crowd holds its connections.
+        QCOMPARE(Ask(server_->Port(), Get("/metrics")).status, 200);
+        QVERIFY(server_->OpenConnections() <= 64);
+    }
+
+    void idleConnectionsAreClosedInTheEnd() {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server_->Port());
+        QVERIFY(socket.waitForConnected(kDeadlineMs));
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState,
+                                  3 * kDeadlineMs);
+    }
+
+    void aTakenPortIsReported() {
+        MetricsServer second(board_);
+        QVERIFY(!second.Start(QHostAddress::LocalHost, server_->Port()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMetricsServer)
+#include "test_metrics_server.moc"
