@@ -1,0 +1,58 @@
+#include "CommandLine.h"
+
+#include "BuildConfig.h"
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    CommandLine result;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith(QLatin1String("--")))
+            continue;
+        if (argument == QLatin1String("--help"))
+            return {StartMode::Help, {}};
+        if (argument == QLatin1String("--version"))
+            return {StartMode::Version, {}};
+        if (argument == QLatin1String("--headless"))
+            result.mode = StartMode::Headless;
+        else
+            return {StartMode::Error, QStringLiteral("unbekannte Option „%1“").arg(argument)};
+    }
+    return result;
+}
+
+QString HelpText(const QString& programName) {
+    return QStringLiteral(
+               "Aufruf: %1 [OPTION]\n"
+               "Misst, wie gut ein Host erreichbar ist: einmal je Intervall eine "
+               "ICMP-Echo-Anfrage,\n"
+               "das Ergebnis in der Statuszeile, im Tagesdiagramm und in der Protokolldatei des\n"
+               "Tages neben dem Programm. Host und Intervall stehen in Echolotse.ini neben dem\n"
+               "Programm.\n"
+               "\n"
+               "Optionen:\n"
+               "      --headless   ohne Fenster messen: jede Messung als Zeile auf der\n"
+               "                   Standardausgabe und im Protokoll; SIGHUP liest die\n"
+               "                   Einstellungen neu, SIGTERM und SIGINT beenden\n"
+               "      --help       diese Hilfe anzeigen und beenden\n"
+               "      --version    Versionsinformation anzeigen und beenden\n"
+               "\n"
+               "Mit MetricsPort=<Port> unter [Options] dient das Programm die Messwerte unter\n"
+               "http://127.0.0.1:<Port>/metrics für Prometheus an (MetricsAddress wählt eine\n"
+               "andere Adresse).\n"
+               "\n"
+               "Exit-Status: 0 bei Erfolg, 1 wenn das Programm in diesem Ordner schon läuft oder\n"
+               "nicht starten kann, 2 bei falschem Aufruf.\n")
+        .arg(programName);
+}
+
+QString VersionOutput() {
+    return QStringLiteral("Echolotse %1.%2.%3\n")
+        .arg(BuildConfig::kVersionMajor)
+        .arg(BuildConfig::kVersionMinor)
+        .arg(BuildConfig::kVersionRevision);
+}
+
+QString UsageErrorText(const QString& programName, const QString& error) {
+    return QStringLiteral("%1: %2\n„%1 --help“ gibt weitere Informationen.\n")
+        .arg(programName, error);
+}

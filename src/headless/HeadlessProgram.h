@@ -1,0 +1,67 @@
+// The program without a window (--headless): the same settings file, schedule, probe, status
+// texts and log files as the window, measuring from the start; the status texts go to
+// standard output, and the metrics page is served when the settings ask for it. Everything
+// here runs on the main thread of a QCoreApplication.
+#pragma once
+
+#include "JournalStatusLine.h"
+#include "LogOnlyRecorder.h"
+#include "PlainControls.h"
+#include "common/Clock.h"
+#include "common/ProfileSettings.h"
+#include "common/RandomSource.h"
+#include "metrics/MetricsPublisher.h"
+#include "monitor/MonitorScheduler.h"
+#include "monitor/MonitorState.h"
+#include "monitor/PingCycle.h"
+#include "probe/GenericWinsockModule.h"
+#include "results/PingLog.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+struct HeadlessSetup {
+    QString appFolder;            // ending in "/"
+    EchoProbe* probe = nullptr;   // nullptr: the real one
+    const Clock* clock = nullptr; // nullptr: the system clock
+    std::FILE* out = stdout;
+};
+
+class HeadlessProgram final : public QObject {
+    Q_OBJECT
+public:
+    explicit HeadlessProgram(HeadlessSetup setup);
+    ~HeadlessProgram() override;
+
+    // Loads the settings, switches measuring on and starts the one-second timer.
+    void Start();
+    // Reads the settings file again: host and interval as at start (SIGHUP).
+    void ReloadSettings();
+
+    const MonitorState& State() const { return state_; }
+
+private:
+    void LoadFromSettingsFile();
+
+    HeadlessSetup setup_;
+    SystemClock systemClock_;
+    const Clock& clock_;
+    MonitorState state_;
+    ProfileSettings profile_;
+    RandomSource random_;
+    GetAddrInfoLookup lookup_;
+    LinuxIcmpEcho icmp_;
+    GenericWinsockModule winsock_;
+    PingLog log_;
+    LogOnlyRecorder recorder_;
+    JournalStatusLine statusLine_;
+    PlainBox onOffBox_;
+    PlainList intervalList_;
+    PlainField hostField_;
+    std::unique_ptr<PingCycle> cycle_;
+    std::unique_ptr<MonitorScheduler> scheduler_;
+    QTimer tick_;
+    std::unique_ptr<MetricsPublisher> metrics_;
+};

@@ -1,0 +1,53 @@
+// The command line: which start each argument list asks for, and the texts shown for it.
+#include "headless/CommandLine.h"
+
+#include <QtTest>
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void modes_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("error");
+        const int window = int(StartMode::Window);
+        QTest::newRow("nothing") << QStringList{"echolotse"} << window << "";
+        QTest::newRow("autostart") << QStringList{"echolotse", "/AUTOSTART"} << window << "";
+        QTest::newRow("toolkit option")
+            << QStringList{"echolotse", "-session", "x"} << window << "";
+        QTest::newRow("headless") << QStringList{"echolotse", "--headless"}
+                                  << int(StartMode::Headless) << "";
+        QTest::newRow("headless twice") << QStringList{"echolotse", "--headless", "--headless"}
+                                        << int(StartMode::Headless) << "";
+        QTest::newRow("help wins")
+            << QStringList{"echolotse", "--headless", "--help"} << int(StartMode::Help) << "";
+        QTest::newRow("version") << QStringList{"echolotse", "--version"} << int(StartMode::Version)
+                                 << "";
+        QTest::newRow("unknown") << QStringList{"echolotse", "--headles"} << int(StartMode::Error)
+                                 << "unbekannte Option „--headles“";
+        QTest::newRow("unknown after headless")
+            << QStringList{"echolotse", "--headless", "--port=1"} << int(StartMode::Error)
+            << "unbekannte Option „--port=1“";
+        QTest::newRow("argument zero is the program") << QStringList{"--help"} << window << "";
+    }
+    void modes() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
+        QFETCH(QString, error);
+        const CommandLine line = ParseCommandLine(arguments);
+        QCOMPARE(int(line.mode), mode);
+        QCOMPARE(line.error, error);
+    }
+
+    void texts() {
+        QVERIFY(HelpText("echolotse").startsWith("Aufruf: echolotse [OPTION]\n"));
+        QVERIFY(HelpText("echolotse").contains("--headless"));
+        QVERIFY(VersionOutput().contains(QRegularExpression("^Echolotse \\d+\\.\\d+\\.\\d+\\n$")));
+        QCOMPARE(UsageErrorText("echolotse", "unbekannte Option „--x“"),
+                 QString("echolotse: unbekannte Option „--x“\n„echolotse --help“ gibt weitere "
+                         "Informationen.\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"
