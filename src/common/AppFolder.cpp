@@ -1,27 +1,70 @@
 #include "AppFolder.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
-// Without an application object (early start, tools) the kernel still knows the executable.
-QString ExecutableFolderFromProc() {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    if (exe.isEmpty()) {
-        return QString();
-    }
-    return QFileInfo(exe).absolutePath();
+// Handles kept open on folders whose names do not survive decoding, by folder bytes; a child
+// made by fork() opens its own (the numbers it inherited name its parent's /proc entry).
+struct FolderHandles {
+    QMutex mutex;
+    pid_t owner = 0;
+    QHash<QByteArray, int> handles;
+};
+
+FolderHandles& Handles() {
+    static FolderHandles handles;
+    return handles;
 }
 
 } // namespace
 
+QByteArray AppFolderBytes() {
+    // /proc/self/exe names the file the kernel started, as bytes, whatever argv[0] says; Qt's
+    // applicationDirPath() decodes it and gives up on a name that is not valid UTF-8.
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer)
+        return QByteArray();
+    QByteArray exe(buffer, static_cast<qsizetype>(length));
+    const qsizetype slash = exe.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArray();
+    return exe.left(slash + 1);
+}
+
+QString FolderPathFromBytes(const QByteArray& folder) {
+    if (folder.isEmpty())
+        return QString();
+    const QString decoded = QFile::decodeName(folder);
+    if (QFile::encodeName(decoded) == folder)
+        return decoded;
+    FolderHandles& state = Handles();
+    const QMutexLocker lock(&state.mutex);
+    if (state.owner != getpid()) {
+        state.owner = getpid();
+        state.handles.clear(); // the parent's handles stay open here, unused
+    }
+    int handle = state.handles.value(folder, -1);
+    if (handle < 0) {
+        handle = open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (handle < 0)
+            return QString();
+        state.handles.insert(folder, handle);
+    }
+    // The pid, not "self": a document opened by another program of the user (the help page in
+    // a browser) must reach the same folder.
+    return QStringLiteral("/proc/%1/fd/%2/").arg(getpid()).arg(handle);
+}
+
 QString AppFolder() {
-    const QString folder = QCoreApplication::instance() != nullptr
-                               ? QCoreApplication::applicationDirPath()
-                               : ExecutableFolderFromProc();
-    return EnsureTrailingBackslash(folder);
+    return EnsureTrailingBackslash(FolderPathFromBytes(AppFolderBytes()));
 }
 
 QString EnsureTrailingBackslash(const QString& path) {

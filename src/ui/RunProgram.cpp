@@ -1,23 +1,55 @@
 #include "RunProgram.h"
 
 #include "Application.h"
-#include "SingleInstance.h"
+#include "EndOnSignal.h"
 #include "common/AppFolder.h"
+#include "system/SignalWatcher.h"
+#include "system/SingleInstance.h"
+
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+constexpr int kExitAlreadyRunning = 1;
+
+void SayOnStderr(const QString& text) {
+    if (!text.isEmpty())
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+} // namespace
 
 int RunProgram(QApplication& app, const std::function<void(Application&)>& beforeLoad) {
     QApplication::setApplicationName(QStringLiteral("Echolotse"));
     QApplication::setDesktopFileName(QStringLiteral("echolotse"));
     // The tray keeps the program alive while its window is hidden; it ends itself.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Caught from here on; a signal that comes during the start is acted on once it runs.
+    // SIGHUP ends the window program as SIGTERM does, unless it was started under nohup.
+    SignalWatcher stopSignals({SIGTERM, SIGINT, SIGHUP}, {SIGHUP});
 
-    SingleInstance instance(AppFolder());
-    if (!instance.BecomePrimary())
+    QByteArray folder = AppFolderBytes();
+    if (folder.isEmpty())
+        folder = QFile::encodeName(AppFolder());
+    SingleInstance instance(folder);
+    switch (instance.BecomePrimaryOrForward()) {
+    case SingleInstance::Start::Forwarded:
         return 0; // the running program shows its window instead
+    case SingleInstance::Start::Unreachable:
+        SayOnStderr(instance.Message());
+        return kExitAlreadyRunning;
+    case SingleInstance::Start::Primary:
+        SayOnStderr(instance.Message()); // runs, but says what it could not set up
+        break;
+    }
 
     Application program;
     QObject::connect(&instance, &SingleInstance::ShowRequested, &program,
                      &Application::BringToFront);
     QObject::connect(&program.MainWindow(), &Form1::Unloaded, &instance, &SingleInstance::Close);
+    QObject::connect(&stopSignals, &SignalWatcher::Received, &program,
+                     [&program] { EndOnSignal(program); });
     // exit(), not quit(): quit() would first try to close the windows again.
     QObject::connect(&program, &Application::Finished, &app, [] { QCoreApplication::exit(0); });
     if (beforeLoad)

@@ -548,12 +548,13 @@ ChartLabelsShown() {
     ((count >= 40))
 }
 
-# OtherFiles: the files the program has made beside itself (all but program, settings, help).
+# OtherFiles: the files the program has made beside itself (all but program, settings, help and
+# the lock file that keeps a second program out of the folder while this one runs).
 OtherFiles() {
     local path name
     for path in "$E2E_APP"/* "$E2E_APP"/.[!.]*; do
         [ -e "$path" ] || continue
         name=${path##*/}
-        case $name in echolotse | Echolotse.ini | hilfe.htm) ;; *) printf '%s\n' "$name" ;; esac
+        case $name in echolotse | Echolotse.ini | hilfe.htm | .Echolotse.lock) ;; *) printf '%s\n' "$name" ;; esac
     done
 }

@@ -1,6 +1,5 @@
 # The main window, its control adapters and status bar; the tray icon and window hook; the
-# start sequence through the composition root; one program per folder.
+# start sequence through the composition root.
 echolotse_add_test(test_form1 SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_form1.cpp LIBS echolotse_ui)
 echolotse_add_test(test_tray_hook SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_tray_hook.cpp LIBS echolotse_ui)
 echolotse_add_test(test_start_sequence SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_start_sequence.cpp LIBS echolotse_ui)
-echolotse_add_test(test_single_instance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_single_instance.cpp LIBS echolotse_ui)
