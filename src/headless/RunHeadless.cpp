@@ -1,0 +1,50 @@
+#include "RunHeadless.h"
+
+#include "HeadlessProgram.h"
+#include "common/AppFolder.h"
+#include "system/SignalWatcher.h"
+#include "system/SingleInstance.h"
+
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+constexpr int kExitCannotRun = 1;
+
+void SayOnStderr(const QString& text) {
+    if (!text.isEmpty())
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+} // namespace
+
+int RunHeadless(QCoreApplication& app) {
+    Q_UNUSED(app);
+    QCoreApplication::setApplicationName(QStringLiteral("Echolotse"));
+    // Caught before the guard is taken, so that an early SIGTERM still ends the program cleanly.
+    SignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
+
+    QByteArray folderBytes = AppFolderBytes();
+    if (folderBytes.isEmpty())
+        folderBytes = QFile::encodeName(AppFolder());
+    SingleInstance instance(folderBytes);
+    const bool runs = instance.BecomePrimary();
+    SayOnStderr(instance.Message()); // why it does not run, or what it runs without
+    if (!runs)
+        return kExitCannotRun;
+
+    HeadlessProgram program({AppFolder()});
+    QObject::connect(&signalWatcher, &SignalWatcher::Received, &program,
+                     [&program](int signalNumber) {
+                         if (signalNumber == SIGHUP) {
+                             program.ReloadSettings();
+                             return;
+                         }
+                         QCoreApplication::exit(0);
+                     });
+    program.Start();
+    const int status = QCoreApplication::exec();
+    instance.Close();
+    return status;
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""Hostile clients against the metrics page on 127.0.0.1:PORT, bounded in count and time:
+a connection that sends nothing, one that sends 1 MB, and 1000 connections at once.
+After each, a plain GET must still be answered. Prints one line per step; exits non-zero on
+the first step after which /metrics did not answer."""
+import socket
+import sys
+import time
+
+port = int(sys.argv[1])
+
+
+def get_metrics():
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        s.sendall(b"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+        data = b""
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+            if b"echolotse_measurements_total" in data and data.endswith(b"\n"):
+                break
+        return data.startswith(b"HTTP/1.1 200") and b"echolotse_measurements_total" in data
+
+
+def step(name, ok):
+    print(("ok   " if ok else "FAIL ") + name, flush=True)
+    if not ok:
+        sys.exit(1)
+
+
+silent = socket.create_connection(("127.0.0.1", port), timeout=10)
+step("GET beside a silent connection", get_metrics())
+
+big = socket.create_connection(("127.0.0.1", port), timeout=10)
+sent = 0
+try:
+    big.sendall(b"GET /metrics HTTP/1.1\r\nX-Pad: ")
+    chunk = b"a" * 65536
+    while sent < 1024 * 1024:
+        big.sendall(chunk)
+        sent += len(chunk)
+except OSError:
+    pass  # the server closed the connection: what it should do
+step("GET after a 1 MB request (%d bytes went out)" % sent, get_metrics())
+big.close()
+
+crowd = []
+for _ in range(1000):
+    try:
+        crowd.append(socket.create_connection(("127.0.0.1", port), timeout=10))
+    except OSError:
+        break
+step("1000 connections opened (%d)" % len(crowd), len(crowd) == 1000)
+step("GET while 1000 connections are open", get_metrics())
+for s in crowd:
+    s.close()
+silent.close()

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Whole-program test of the program without a window: the built program copied into a temp
+# folder, started with no display, no session bus and no tray, in a private network and mount
+# namespace where only loopback exists. Needs root; skips (77) without it unless
+# ECHOLOTSE_REQUIRE_NETNS=1.
+#
+#   run_headless.sh <program> <case>     cases: run, prometheus, hostile
+set -euo pipefail
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+program=$(realpath "$1")
+case_name=$2
+
+if [ -z "${HEADLESS_INSIDE_NAMESPACE:-}" ]; then
+    if [ "$(id -u)" != 0 ] || ! unshare -n -m true 2>/dev/null; then
+        if [ "${ECHOLOTSE_REQUIRE_NETNS:-0}" = 1 ]; then
+            echo "headless: no network namespace (root needed)" >&2
+            exit 1
+        fi
+        echo "headless: skipped, no network namespace (root needed)"
+        exit 77
+    fi
+    exec env HEADLESS_INSIDE_NAMESPACE=1 unshare -n -m -- bash "$0" "$@"
+fi
+
+ip link set lo up
+sysctl -qw net.ipv4.ping_group_range="0 2147483647"
+resolver=$(mktemp)
+printf 'nameserver 127.0.0.1\n' >"$resolver"
+mount --bind "$resolver" /etc/resolv.conf
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    if [ -n "${ARTIFACTS:-}" ]; then
+        mkdir -p "$ARTIFACTS" && cp -r "$work" "$ARTIFACTS/headless-$case_name" 2>/dev/null || true
+    fi
+    rm -rf "$work" "$resolver"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "headless $case_name: $*" >&2
+    exit 1
+}
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+
+folder="$work/Echolotse"
+mkdir -p "$folder" "$work/home"
+cp "$program" "$folder/echolotse"
+today=$(date +%Y.%m.%d)
+log_of() { echo "$folder/$(echo "$1" | tr '[:lower:]' '[:upper:]')@$today-PINGPROTOKOLL.CSV"; }
+rows_in() { [ -f "$1" ] && grep -c $'^[^,]*,[0-9]*,[0-9]*,[0-9]*\r$' "$1" || echo 0; }
+settings() { printf '[Options]\r\n%s' "$1" >"$folder/Echolotse.ini"; }
+free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+start_program() {
+    (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+        -u XDG_RUNTIME_DIR HOME="$work/home" "$folder/echolotse" --headless \
+        >"$work/stdout.txt" 2>"$work/stderr.txt") &
+    program_pid=$!
+    pids+=("$program_pid")
+}
+stop_program() {
+    kill -TERM "$program_pid"
+    local status=0
+    local started=$SECONDS
+    wait_for 2 bash -c "! kill -0 $program_pid 2>/dev/null || grep -q zombie /proc/$program_pid/status 2>/dev/null" \
+        || fail "still running 2 s after SIGTERM"
+    wait "$program_pid" || status=$?
+    [ "$status" = 0 ] || fail "SIGTERM gave exit status $status"
+    echo "ended $((SECONDS - started)) s after SIGTERM"
+}
+whole_rows_only() {
+    local file
+    for file in "$folder"/*.CSV; do
+        [ "$(head -n 1 "$file")" = $'Time,TimeInSec,IntervalInSec,PingInMilliSec\r' ] || fail "$file: no header"
+        if tail -n +2 "$file" | grep -v $'^[^,]*,[0-9]*,[0-9]*,[0-9]*\r$' | grep -q .; then
+            fail "$file holds a line that is not a whole row"
+        fi
+        [ -z "$(tail -c 2 "$file" | tr -d '\r\n')" ] || fail "$file ends in a half row"
+    done
+}
+
+case $case_name in
+run)
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nPingOnStartup=0\r\n'
+    start_program
+    wait_for 20 bash -c "[ \$(grep -cE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} \[127\.0\.0\.1\] = [0-9]+ ms$' '$work/stdout.txt') -ge 3 ]" \
+        || fail "no three status lines: $(cat "$work/stdout.txt" "$work/stderr.txt")"
+    wait_for 10 bash -c "[ \$(grep -c . '$(log_of 127.0.0.1)') -ge 4 ]" || fail "no three log rows"
+
+    # A second start in the same folder is refused with a message and a non-zero status.
+    status=0
+    env -u DISPLAY HOME="$work/home" "$folder/echolotse" --headless >"$work/second.txt" 2>&1 || status=$?
+    [ "$status" != 0 ] || fail "a second start ran"
+    grep -q "läuft in diesem Ordner schon" "$work/second.txt" || fail "second start said: $(cat "$work/second.txt")"
+
+    # SIGHUP reads the settings again: the new host is measured and logged under its name.
+    settings $'Interval=0\r\nServer=localhost\r\n'
+    kill -HUP "$program_pid"
+    wait_for 10 bash -c "[ \$(grep -c . '$(log_of localhost)' 2>/dev/null || echo 0) -ge 3 ]" \
+        || fail "the host from the re-read settings was not measured"
+    kill -0 "$program_pid" || fail "SIGHUP ended the program"
+
+    stop_program
+    whole_rows_only
+    leftovers=$(cd "$folder" && ls -A | grep -vE '^(echolotse|Echolotse\.ini|.*-PINGPROTOKOLL\.CSV)$' || true)
+    [ -z "$leftovers" ] || fail "left behind: $leftovers"
+    ;;
+prometheus)
+    port=$(free_port)
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nMetricsPort='"$port"$'\r\n'
+    start_program
+    wait_for 20 bash -c "curl -sf http://127.0.0.1:$port/metrics | grep -q 'echolotse_measurements_total{host=\"127.0.0.1\"}'" \
+        || fail "no metrics page: $(cat "$work/stderr.txt")"
+    curl -sf "http://127.0.0.1:$port/metrics" >"$work/metrics.txt"
+    promtool check metrics <"$work/metrics.txt" || fail "promtool refused the page"
+    curl -sf -H 'Accept: application/openmetrics-text; version=1.0.0' "http://127.0.0.1:$port/metrics" >"$work/openmetrics.txt"
+    [ "$(tail -n 1 "$work/openmetrics.txt")" = "# EOF" ] || fail "OpenMetrics page does not end in # EOF"
+    [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/")" = 404 ] || fail "/ is not 404"
+    [ "$(curl -s -o /dev/null -w '%{http_code}' -X POST "http://127.0.0.1:$port/metrics")" = 405 ] || fail "POST is not 405"
+
+    prom_port=$(free_port)
+    cat >"$work/prometheus.yml" <<YML
+global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+scrape_configs:
+  - job_name: echolotse
+    static_configs:
+      - targets: ['127.0.0.1:$port']
+YML
+    promtool check config "$work/prometheus.yml" >/dev/null
+    prometheus --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
+        --web.listen-address="127.0.0.1:$prom_port" >"$work/prometheus.log" 2>&1 &
+    pids+=($!)
+    query() { curl -sf "http://127.0.0.1:$prom_port/api/v1/query" --data-urlencode "query=$1"; }
+    wait_for 60 bash -c "$(declare -f query); prom_port=$prom_port; query 'count_over_time(echolotse_host_reachable{host=\"127.0.0.1\"}[5m]) >= 2' | grep -q '\"result\":\[{'" \
+        || fail "Prometheus did not scrape twice: $(tail -n 5 "$work/prometheus.log")"
+    query 'echolotse_host_reachable{host="127.0.0.1"}' | tee "$work/up.json" | grep -q '"value":\[[0-9.]*,"1"\]' \
+        || fail "up figure: $(cat "$work/up.json")"
+    query 'echolotse_last_round_trip_seconds{host="127.0.0.1"}' | tee "$work/rtt.json" | grep -q '"value":\[[0-9.]*,"0' \
+        || fail "round trip: $(cat "$work/rtt.json")"
+    query 'echolotse_round_trip_seconds_count{host="127.0.0.1"}' | grep -q '"result":\[{' || fail "no histogram"
+    stop_program
+    ;;
+hostile)
+    port=$(free_port)
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nMetricsPort='"$port"$'\r\n'
+    start_program
+    wait_for 20 bash -c "curl -sf http://127.0.0.1:$port/metrics >/dev/null" || fail "no metrics page"
+    rows_before=$(rows_in "$(log_of 127.0.0.1)")
+    started=$SECONDS
+    /usr/bin/python3 "$HERE/hostile_clients.py" "$port" || fail "the page stopped answering"
+    sleep_until=$((SECONDS + 3))
+    while [ $SECONDS -lt $sleep_until ]; do sleep 0.2; done
+    elapsed=$((SECONDS - started))
+    rows_after=$(rows_in "$(log_of 127.0.0.1)")
+    echo "rows during the attack: $((rows_after - rows_before)) in $elapsed s"
+    [ $((rows_after - rows_before)) -ge $((elapsed - 2)) ] || fail "measuring fell behind during the attack"
+    rss=$(awk '/VmRSS/ {print $2}' "/proc/$program_pid/status")
+    echo "resident memory after the attack: $rss kB"
+    [ "$rss" -lt 150000 ] || fail "memory grew to $rss kB"
+    stop_program
+    whole_rows_only
+    ;;
+*)
+    fail "no such case"
+    ;;
+esac
+echo "headless $case_name: passed"
