@@ -7,6 +7,7 @@ echolotse_add_test(test_headless_program
 foreach(case_name run prometheus hostile)
     add_test(NAME headless_${case_name}
         COMMAND ${CMAKE_COMMAND} -E env ARTIFACTS=${CMAKE_BINARY_DIR}/headless-artifacts
+            SANITIZED=$<BOOL:${ECHOLOTSE_SANITIZE}>
             bash ${CMAKE_CURRENT_LIST_DIR}/run_headless.sh $<TARGET_FILE:echolotse> ${case_name})
     set_tests_properties(headless_${case_name} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
 endforeach()

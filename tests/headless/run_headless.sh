@@ -161,6 +161,7 @@ hostile)
     start_program
     wait_for 20 bash -c "curl -sf http://127.0.0.1:$port/metrics >/dev/null" || fail "no metrics page"
     rows_before=$(rows_in "$(log_of 127.0.0.1)")
+    rss_before=$(awk '/VmRSS/ {print $2}' "/proc/$program_pid/status")
     started=$SECONDS
     /usr/bin/python3 "$HERE/hostile_clients.py" "$port" || fail "the page stopped answering"
     sleep_until=$((SECONDS + 3))
@@ -170,8 +171,11 @@ hostile)
     echo "rows during the attack: $((rows_after - rows_before)) in $elapsed s"
     [ $((rows_after - rows_before)) -ge $((elapsed - 2)) ] || fail "measuring fell behind during the attack"
     rss=$(awk '/VmRSS/ {print $2}' "/proc/$program_pid/status")
-    echo "resident memory after the attack: $rss kB"
-    [ "$rss" -lt 150000 ] || fail "memory grew to $rss kB"
+    echo "resident memory: $rss_before kB before the attack, $rss kB after"
+    # 64 connections of at most 16 KiB each: a few MB. A sanitizer build keeps freed memory in
+    # its quarantine, so there the bound is its quarantine's size.
+    bound=$((${SANITIZED:-0} == 1 ? 300000 : 40000))
+    [ $((rss - rss_before)) -lt $bound ] || fail "memory grew by $((rss - rss_before)) kB"
     stop_program
     whole_rows_only
     ;;
