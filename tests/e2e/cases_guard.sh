@@ -111,6 +111,18 @@ Case_guard_stale_lock_after_kill() {
     NothingLeftBehind
 }
 
+# NothingOutsideTheFolder: since MarkFiles, no settings or log file appeared anywhere but in the
+# program's folder (the temp tree, "/", /tmp, the current folder $HOME).
+NothingOutsideTheFolder() {
+    local stray
+    local names=(\( -iname '*PINGPROTOKOLL*' -o -iname 'Echolotse.ini*' \))
+    stray=$({
+        find "$E2E_TMP" -path "$E2E_APP" -prune -o -newer "$E2E_TMP/start.mark" "${names[@]}" -print
+        find / /tmp -maxdepth 1 -newer "$E2E_TMP/start.mark" "${names[@]}" -print
+    } 2>/dev/null)
+    [ -z "$stray" ] || Fail "files written outside the program's folder: $(tr '\n' ' ' <<<"$stray")"
+}
+
 # StartFromFolder <folder name bytes>: the program's folder under that name, started there.
 StartFromFolder() {
     PrepareProgramFolder "$kLoopbackSettings"
@@ -136,7 +148,7 @@ Case_guard_odd_folder_names() {
         IniHasLine Interval=0
         [ "$(OtherFiles)" = "$(basename "$log")" ] || Fail "files beside the program: $(OtherFiles | tr '\n' ' ')"
         EndBySignal TERM
-        NoStrayFiles
+        NothingOutsideTheFolder
         [ $rootIni = present ] || [ ! -e /Echolotse.ini ] || Fail "the program wrote /Echolotse.ini"
         E2E_PROGRAM_PID="" E2E_PROGRAM_STATUS=""
     done
