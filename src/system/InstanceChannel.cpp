@@ -72,8 +72,12 @@ QByteArray InstanceAddress::Choose(const QByteArray& folder) {
         if (path.size() < qsizetype(sizeof(sockaddr_un::sun_path)))
             return path;
     }
-    // No private folder: an abstract name no other user can guess ahead of us (and so cannot
-    // take first); the peer check keeps others from being answered.
+    return Abstract();
+}
+
+QByteArray InstanceAddress::Abstract() {
+    // An abstract name no other user can guess ahead of us (and so cannot take first); the
+    // peer check keeps others from being answered.
     const quint64 a = QRandomGenerator::system()->generate64();
     const quint64 b = QRandomGenerator::system()->generate64();
     return "@echolotse-" + QByteArray::number(a, 16) + QByteArray::number(b, 16);

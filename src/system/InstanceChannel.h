@@ -20,6 +20,8 @@ namespace InstanceAddress {
 // when the variable names a folder of this user that no one else may enter, else a fresh
 // random abstract name.
 QByteArray Choose(const QByteArray& folder);
+// A fresh random abstract name ("@echolotse-..."), for when no socket file can be made.
+QByteArray Abstract();
 } // namespace InstanceAddress
 
 class InstanceListener final : public QObject {

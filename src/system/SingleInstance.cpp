@@ -64,8 +64,10 @@ SingleInstance::Start SingleInstance::BecomePrimaryOrForward(int waitMs) {
         if (BecomePrimary()) {
             if (!lock_.IsHeld())
                 return Start::Primary; // no lock possible here; Message() says so
-            const QByteArray address = InstanceAddress::Choose(folder_);
-            if (listener_.Listen(address))
+            QByteArray address = InstanceAddress::Choose(folder_);
+            if (!listener_.Listen(address) && !address.startsWith('@'))
+                address = InstanceAddress::Abstract(); // the socket file cannot be made there
+            if (listener_.IsListening() || listener_.Listen(address))
                 lock_.WriteNote("pid=" + QByteArray::number(qint64(getpid())) +
                                 "\naddress=" + address + '\n');
             else

@@ -31,8 +31,19 @@ EndBySignal() {
     NothingLeftBehind
 }
 
+kInfoButtonCentre=(403 295) # "Info" at client 379,269, 49x53
+
+# The info dialog is open beside the main window.
+InfoDialogShown() {
+    local count
+    count=$(VisibleProgramWindows | wc -l)
+    E2E_WHY="$count visible windows of the program"
+    ((count >= 2))
+}
+
 # SIGTERM, SIGINT and SIGHUP, each to a running program with rows in its log: it ends at once with
-# exit status 0, tray icon removed, socket and lock file gone, the log of whole rows only.
+# exit status 0, tray icon removed, socket and lock file gone, the log of whole rows only. An open
+# info dialog (before SIGINT) does not keep it alive.
 Case_guard_signals_end_cleanly() {
     local signal log
     for signal in TERM INT HUP; do
@@ -41,6 +52,10 @@ Case_guard_signals_end_cleanly() {
         [ -f "$E2E_APP/$kLockFile" ] || Fail "no lock file beside the running program"
         log=$(LogPath 127.0.0.1)
         WaitFor 20 "two more rows in the day's log file" LogHasRows "$log" $(($(RowCount "$log") + 2))
+        if [ "$signal" = INT ]; then
+            ClickClient "${kInfoButtonCentre[@]}"
+            WaitFor 10 "the info dialog beside the main window" InfoDialogShown
+        fi
         EndBySignal "$signal"
         CheckLog "$log" "$kLoopbackMs"
         E2E_PROGRAM_PID="" E2E_PROGRAM_STATUS=""
@@ -111,6 +126,18 @@ Case_guard_stale_lock_after_kill() {
     NothingLeftBehind
 }
 
+# NothingOutsideTheFolder: since MarkFiles, no settings or log file appeared anywhere but in the
+# program's folder (the temp tree, "/", /tmp, the current folder $HOME).
+NothingOutsideTheFolder() {
+    local stray
+    local names=(\( -iname '*PINGPROTOKOLL*' -o -iname 'Echolotse.ini*' \))
+    stray=$({
+        find "$E2E_TMP" -path "$E2E_APP" -prune -o -newer "$E2E_TMP/start.mark" "${names[@]}" -print
+        find / /tmp -maxdepth 1 -newer "$E2E_TMP/start.mark" "${names[@]}" -print
+    } 2>/dev/null)
+    [ -z "$stray" ] || Fail "files written outside the program's folder: $(tr '\n' ' ' <<<"$stray")"
+}
+
 # StartFromFolder <folder name bytes>: the program's folder under that name, started there.
 StartFromFolder() {
     PrepareProgramFolder "$kLoopbackSettings"
@@ -136,7 +163,7 @@ Case_guard_odd_folder_names() {
         IniHasLine Interval=0
         [ "$(OtherFiles)" = "$(basename "$log")" ] || Fail "files beside the program: $(OtherFiles | tr '\n' ' ')"
         EndBySignal TERM
-        NoStrayFiles
+        NothingOutsideTheFolder
         [ $rootIni = present ] || [ ! -e /Echolotse.ini ] || Fail "the program wrote /Echolotse.ini"
         E2E_PROGRAM_PID="" E2E_PROGRAM_STATUS=""
     done

@@ -171,6 +171,8 @@ private slots:
     void StaleLockAfterKillDoesNotBlock();
     void ExactlyOneOfManyConcurrentStartsRuns();
     void UnreachableHolderIsNotJoined();
+    void FolderWithoutWriteAccessRunsUnguarded();
+    void BlockedSocketFileFallsBackToAbstract();
     void ClosedInstanceGivesTheFolderFree();
 };
 
@@ -548,6 +550,49 @@ void TestSingleInstance::ClosedInstanceGivesTheFolderFree() {
     SingleInstance next(Bytes(folder));
     QCOMPARE(next.BecomePrimaryOrForward(), SingleInstance::Start::Primary);
     QCOMPARE(shows.count(), 0);
+}
+
+// A folder the user may not write to (a shared install): no lock file can be made, and nothing
+// of the program's can be written there either, so it runs, and says so on stderr.
+void TestSingleInstance::FolderWithoutWriteAccessRunsUnguarded() {
+    if (!IsRoot())
+        QSKIP("needs root to act as another user (nobody)");
+    TempFolder folder;
+    chmod(QFile::encodeName(folder.dir.path()).constData(), 0755);
+    QByteArray report;
+    const int code = RunAsNobody(
+        [&](QByteArray& out) {
+            SingleInstance start(Bytes(folder));
+            const bool primary = start.BecomePrimary();
+            out = start.Message().toUtf8();
+            return primary && !start.HoldsFolder() ? 0 : 1;
+        },
+        &report);
+    QCOMPARE(code, 0);
+    QVERIFY2(QString::fromUtf8(report).contains(QStringLiteral("keine Sperre")), report);
+}
+
+// Something of the user's own at the socket file's name that cannot be replaced (a folder):
+// the program answers on an abstract socket instead, and a second start still reaches it.
+void TestSingleInstance::BlockedSocketFileFallsBackToAbstract() {
+    TempFolder folder;
+    TempFolder places;
+    EnvValue runtimeEnv("XDG_RUNTIME_DIR", MakeRuntime(places, "run", 0700));
+    const QByteArray planned = InstanceAddress::Choose(Bytes(folder));
+    QVERIFY(planned.startsWith(qgetenv("XDG_RUNTIME_DIR")));
+    QCOMPARE(mkdir(planned.constData(), 0700), 0);
+    QCOMPARE(mkdir((planned + "/inside").constData(), 0700), 0);
+
+    SingleInstance first(Bytes(folder));
+    QCOMPARE(first.BecomePrimaryOrForward(), SingleInstance::Start::Primary);
+    QVERIFY2(first.ListenAddress().startsWith("@echolotse-"), first.ListenAddress());
+    QSignalSpy shows(&first, &SingleInstance::ShowRequested);
+    QCOMPARE(RunServing([&] {
+                 SingleInstance second(Bytes(folder));
+                 return int(second.BecomePrimaryOrForward());
+             }),
+             int(SingleInstance::Start::Forwarded));
+    QTRY_COMPARE(shows.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
