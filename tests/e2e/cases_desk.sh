@@ -51,3 +51,26 @@ Case_session_bus() {
     Stop "$E2E_BUS_PID"
     WaitFor 15 "the bus's services ended with the bus" BusChildrenGone "${children[@]}"
 }
+
+AutostartEntry() { echo "$XDG_CONFIG_HOME/autostart/Echolotse.desktop"; }
+AutostartEntryNames() {
+    local exec
+    exec=$(sed -n 's/^Exec=//p' "$(AutostartEntry)" 2>/dev/null)
+    E2E_WHY="Exec=$exec"
+    [ "$exec" = "$1 /AUTOSTART" ]
+}
+AutostartEntryGone() { [ ! -e "$(AutostartEntry)" ]; }
+
+# Alt+A switches start at login on: the entry names the program file where it is at that
+# moment, also after the file was renamed while the program runs; Alt+A again removes it.
+Case_autostart_after_rename() {
+    StartWith "$kLoopbackSettings"
+    mv "$E2E_APP/echolotse" "$E2E_APP/echolotse-neu"
+    xdotool windowactivate "$E2E_MAIN_WINDOW" 2>/dev/null || true
+    WaitFor 10 "main window active" ActiveWindowIs "$E2E_MAIN_WINDOW"
+    xdotool key --clearmodifiers alt+a
+    WaitFor 10 "autostart entry naming the renamed program" AutostartEntryNames "$E2E_APP/echolotse-neu"
+    xdotool key --clearmodifiers alt+a
+    WaitFor 10 "autostart entry removed by the second Alt+A" AutostartEntryGone
+    QuitByButton
+}
