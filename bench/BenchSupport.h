@@ -300,6 +300,35 @@ struct ChartInTempFolder {
     DayChart chart;
 };
 
+// The desktop's session bus for the program under measurement: a dbus-daemon of this run at
+// <folder>/bus, its address in DBUS_SESSION_BUS_ADDRESS for every child started afterwards
+// (without one, libdbus launches a bus of its own and writes into $HOME). Ended with the object.
+class SessionBus {
+public:
+    explicit SessionBus(const QString& folder, const char* logPath) {
+        const std::string socket = (folder + QStringLiteral("/bus")).toStdString();
+        pid_ = SpawnBackground({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                "--address=unix:path=" + socket},
+                               logPath);
+        for (int i = 0; pid_ > 0 && i < 500 && !QFile::exists(QString::fromStdString(socket)); ++i)
+            usleep(10000);
+        up_ = pid_ > 0 && QFile::exists(QString::fromStdString(socket));
+        if (up_)
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    }
+    ~SessionBus() {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        StopChild(pid_);
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    bool Up() const { return up_; }
+
+private:
+    pid_t pid_ = -1;
+    bool up_ = false;
+};
+
 inline int EnvInt(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::atoi(value) : fallback;

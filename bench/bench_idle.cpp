@@ -130,7 +130,9 @@ int main() {
     setenv("XDG_CONFIG_HOME", qPrintable(home + QStringLiteral("/.config")), 1);
     setenv("XDG_RUNTIME_DIR", qPrintable(runtime), 1);
     unsetenv("QT_QPA_PLATFORM");
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const Bench::SessionBus bus(runtime, qPrintable(log));
+    std::printf("  session bus of this run %s\n",
+                bus.Up() ? "up" : "NOT up (dbus-daemon missing?)");
     const pid_t openbox = Bench::SpawnBackground({"openbox", "--sm-disable"}, qPrintable(log));
     const bool wmUp =
         WaitForCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, "window id", 15);

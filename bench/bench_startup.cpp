@@ -60,6 +60,9 @@ int main() {
     setenv("HOME", qPrintable(home), 1);
     setenv("XDG_CONFIG_HOME", qPrintable(home + QStringLiteral("/.config")), 1);
     setenv("XDG_RUNTIME_DIR", qPrintable(runtime), 1);
+    const Bench::SessionBus bus(runtime, qPrintable(temp.path() + QStringLiteral("/bus.log")));
+    if (!bus.Up())
+        std::printf("bench_startup: no session bus of its own (dbus-daemon missing?)\n");
 
     // One start of each first: the settings file is made, the disk cache holds the libraries.
     StartOnce(program, false);

@@ -149,12 +149,19 @@ void DrawingSurface::Line(QPointF from, QPointF to, QColor colour) {
     const QPointF a = ToPixels(from);
     const QPointF b = ToPixels(to);
     if (IsFinite(a) && IsFinite(b)) {
-        const QPoint p = PixelOf(a);
-        const QPoint q = PixelOf(b);
+        // Drawn from the upper (then left) end whichever way it was given, so that both
+        // directions paint the same pixels, both end points included.
+        QPoint p = PixelOf(a);
+        QPoint q = PixelOf(b);
+        if (q.y() < p.y() || (q.y() == p.y() && q.x() < p.x()))
+            std::swap(p, q);
         if (p.x() == q.x() || p.y() == q.y()) {
             // The chart's grid is redrawn after every bar: its straight lines are set pixel by
-            // pixel, which costs a fraction of a painter's set-up.
-            const QRect pixels = QRect(p, q).normalized().intersected(image_.rect());
+            // pixel, which costs a fraction of a painter's set-up. (QRect::normalized would
+            // drop the end pixels of a line given bottom-to-top or right-to-left.)
+            const QRect pixels =
+                QRect(QPoint(std::min(p.x(), q.x()), p.y()), QPoint(std::max(p.x(), q.x()), q.y()))
+                    .intersected(image_.rect());
             if (!pixels.isEmpty())
                 FillPixels(image_, pixels, colour);
         } else {

@@ -12,11 +12,14 @@ QString EntryName() {
 
 } // namespace
 
-Autostart::Autostart(AutostartStore& store, MessageSink& messages, QString programPath)
+Autostart::Autostart(AutostartStore& store, MessageSink& messages, ProgramPathSource programPath)
     : store_(store), messages_(messages), programPath_(std::move(programPath)) {}
 
+Autostart::Autostart(AutostartStore& store, MessageSink& messages, const QString& programPath)
+    : Autostart(store, messages, [programPath] { return programPath; }) {}
+
 QStringList Autostart::AutostartCommand() const {
-    return {programPath_, QString::fromLatin1(kAutostartArgument)};
+    return {programPath_(), QString::fromLatin1(kAutostartArgument)};
 }
 
 bool Autostart::IsAutostartRegistered() {

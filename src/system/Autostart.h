@@ -11,14 +11,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The entry's name (the product name) and the argument the entry passes.
 inline constexpr const char* kAutostartEntryName = "Echolotse";
 inline constexpr const char* kAutostartArgument = "/AUTOSTART";
 
 class Autostart {
 public:
-    // programPath: the executable the entry starts.
-    Autostart(AutostartStore& store, MessageSink& messages, QString programPath = ProgramPath());
+    // Where the program file is now; asked at every write of the entry, so that an entry
+    // written after the file was renamed or moved names it where it is.
+    using ProgramPathSource = std::function<QString()>;
+
+    // programPath: gives the executable the entry starts.
+    Autostart(AutostartStore& store, MessageSink& messages,
+              ProgramPathSource programPath = ProgramPath);
+    // A program at a fixed path.
+    Autostart(AutostartStore& store, MessageSink& messages, const QString& programPath);
 
     // Sets the box from the store and sets its marker to "OK". A login-scripts entry of the
     // program is removed first and turned into the autostart entry (the box is checked,
@@ -33,11 +42,11 @@ public:
     void RegisterAutostart();
     void UnregisterAutostart();
 
-    // The command the entry starts: the program path, then "/AUTOSTART".
+    // The command the entry starts: the program's path now, then "/AUTOSTART".
     QStringList AutostartCommand() const;
 
 private:
     AutostartStore& store_;
     MessageSink& messages_;
-    QString programPath_;
+    ProgramPathSource programPath_;
 };

@@ -1,8 +1,10 @@
 #include "Form1.h"
 
+#include "AccessibleNames.h"
 #include "BannerPicture.h"
 #include "BuildConfig.h"
 #include "NI_Private.h"
+#include "ReturnPressesFocusedButton.h"
 #include "SurfaceView.h"
 #include "UiResources.h"
 #include "results/DrawingSurface.h"
@@ -67,6 +69,10 @@ Form1::Form1(DrawingSurface& bgp, DrawingSurface& cvp, TrayModule& tray)
     BuildControls();
     SetTabOrder();
     ConnectNotifications();
+    text1Host_->setBuddy(serverNameTB_); // the label names the field for screen readers
+    text1Timing_->setBuddy(intervalList_);
+    GiveAccessibleNames(this);
+    ReturnPressesFocusedButton(this);
     // Tick runs from the window's creation until its unload.
     tick_.setInterval(kTickIntervalMs);
     connect(&tick_, &QTimer::timeout, this, &Form1::TickFired);

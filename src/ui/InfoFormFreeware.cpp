@@ -1,7 +1,9 @@
 #include "InfoFormFreeware.h"
 
+#include "AccessibleNames.h"
 #include "BannerPicture.h"
 #include "BuildConfig.h"
+#include "ReturnPressesFocusedButton.h"
 #include "UiResources.h"
 #include "WrappingButton.h"
 #include "system/DialogPlacement.h"
@@ -69,6 +71,8 @@ InfoFormFreeware::InfoFormFreeware(DocumentOpener& opener, const Clock& clock)
     setWindowTitle(QStringLiteral("Info"));
     BuildControls();
     Form_Load();
+    GiveAccessibleNames(this);
+    ReturnPressesFocusedButton(this);
 }
 
 void InfoFormFreeware::BuildControls() {

@@ -16,6 +16,7 @@ kLoopbackIni=$kLoopbackSettings$'\n'
 StartInMounts() {
     local setup=$1
     shift
+    StartSessionBus "$@"
     (cd "$HOME" && exec env E2E_DIR="$E2E_DIR" MOUNTS_LOCALE="$E2E_LOCALE" MOUNTS_APP="$E2E_APP" \
         MOUNTS_TMP="$E2E_TMP" unshare -m --propagation private -- bash -c '
             set -euo pipefail

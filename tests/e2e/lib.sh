@@ -117,7 +117,7 @@ BeginCase() {
     chmod 0700 "$E2E_TMP/run" "$E2E_TMP/harness-run"
     export HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/config XDG_CACHE_HOME=$E2E_TMP/cache
     export XDG_RUNTIME_DIR=$E2E_TMP/run
-    unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+    unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER E2E_BUS_ADDRESS
     local utcMinute offset
     utcMinute=$(date -u +%M)
     offset=$(((30 - 10#$utcMinute + 60) % 60))
@@ -219,18 +219,50 @@ PrepareProgramFolder() {
     printf '%s' "$text" >"$E2E_APP/Echolotse.ini"
 }
 
-# The environment the program gets, and nothing else (no session bus, no inherited platform).
+# The environment the program gets, and nothing else (the case's session bus once it runs, no
+# inherited platform).
 ProgramEnv() {
     printf '%s\n' "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin" \
         "HOME=$HOME" "XDG_CONFIG_HOME=$XDG_CONFIG_HOME" "XDG_CACHE_HOME=$XDG_CACHE_HOME" \
         "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "DISPLAY=$DISPLAY" "TZ=$TZ" \
         "LANG=$E2E_LOCALE" "LC_ALL=$E2E_LOCALE" "QT_QPA_PLATFORM=xcb" "QT_SCALE_FACTOR=1" \
         "QT_ENABLE_HIGHDPI_SCALING=0"
+    [ -z "${E2E_BUS_ADDRESS:-}" ] || printf '%s\n' "DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS"
     # A sanitizer build keeps its options (suppressions, abort on error).
     local name
     for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
         [ -z "${!name:-}" ] || printf '%s=%s\n' "$name" "${!name}"
     done
+}
+
+# StartSessionBus [--as user:group] [...]: the case's own session bus, as a desktop has one: a
+# dbus-daemon (run as the program's user) listening at $XDG_RUNTIME_DIR/bus, a path that reaches
+# into the program's network namespace; the program and a second start get its address. Without
+# it libdbus would launch a bus of its own (dbus-x11) and write into $HOME. Started once a case,
+# ended with the case's other processes; the services it starts (AT-SPI) end with it.
+E2E_BUS_PID=""
+StartSessionBus() {
+    [ -n "$E2E_BUS_PID" ] && Alive "$E2E_BUS_PID" && return 0
+    local asUser=() envList=()
+    if [ "${1:-}" = --as ]; then
+        asUser=(setpriv --reuid="${2%%:*}" --regid="${2##*:}" --clear-groups --)
+    fi
+    command -v dbus-daemon >/dev/null || Skip "missing tool: dbus-daemon (scripts/install-deps.sh test)"
+    local socket=$XDG_RUNTIME_DIR/bus
+    rm -f "$socket"
+    mapfile -t envList < <(ProgramEnv)
+    (cd "$HOME" && exec env -i "${envList[@]}" "${asUser[@]}" dbus-daemon --session --nofork \
+        --nopidfile --address="unix:path=$socket") >"$E2E_TMP/session-bus.log" 2>&1 &
+    E2E_BUS_PID=$!
+    E2E_PIDS+=("$E2E_BUS_PID")
+    WaitFor 15 "session bus at $socket" SessionBusUp "$socket"
+    export E2E_BUS_ADDRESS="unix:path=$socket"
+    Note "session bus $E2E_BUS_ADDRESS (pid $E2E_BUS_PID)"
+}
+
+SessionBusUp() {
+    Alive "$E2E_BUS_PID" || Fail "the session bus ended at its start: $(tail -n 5 "$E2E_TMP/session-bus.log")"
+    [ -S "$1" ]
 }
 
 # InNamespace [--as user:group] [sysctl=value...] -- <command...>: runs the command (as this
@@ -249,6 +281,7 @@ StartProgram() {
         asUser=${2%%:*}
         chown -R "$2" "$E2E_TMP/home" "$E2E_TMP/config" "$E2E_TMP/cache" "$E2E_TMP/run" "$E2E_APP"
     fi
+    StartSessionBus "$@"
     if ! (cd "$HOME" && InNamespace "$@" -- xwininfo -root) >"$E2E_TMP/probe.log" 2>&1; then
         Fail "the display $DISPLAY is not reachable from a private network namespace: $(tail -n 3 "$E2E_TMP/probe.log")"
     fi

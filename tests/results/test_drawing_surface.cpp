@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -55,6 +56,8 @@ private slots:
     void TextHangsBelowTheWritingPosition();
     void ArialFindsASansFont();
     void LineIsOnePixelWide();
+    void LinesPaintTheSamePixelsBothWays_data();
+    void LinesPaintTheSamePixelsBothWays();
     void Boxes_data();
     void Boxes();
     void BoxesFarOutsideAreCut();
@@ -158,6 +161,57 @@ void TestDrawingSurface::LineIsOnePixelWide() {
     QCOMPARE(InkCount(surface.Image()), 18);
     QCOMPARE(surface.CurrentX(), 30.0);
     QCOMPARE(surface.CurrentY(), 15.5);
+}
+
+void TestDrawingSurface::LinesPaintTheSamePixelsBothWays_data() {
+    // On a 10 x 10 pixel surface with one unit per pixel, y down (pixel coordinates).
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<int>("pixelCount"); // end points included
+    QTest::newRow("down") << QPointF(1, 0) << QPointF(1, 4) << 5;
+    QTest::newRow("up") << QPointF(1, 4) << QPointF(1, 0) << 5;
+    QTest::newRow("right") << QPointF(2, 3) << QPointF(8, 3) << 7;
+    QTest::newRow("left") << QPointF(8, 3) << QPointF(2, 3) << 7;
+    QTest::newRow("up, whole height") << QPointF(9, 9.5) << QPointF(9, 0) << 10;
+    QTest::newRow("left, whole width") << QPointF(9.5, 9) << QPointF(0, 9) << 10;
+    QTest::newRow("up, cut at the top") << QPointF(4, 6) << QPointF(4, -20) << 7;
+    QTest::newRow("left, cut at the left") << QPointF(5, 2) << QPointF(-30, 2) << 6;
+    QTest::newRow("one pixel") << QPointF(3.2, 3.7) << QPointF(3.9, 3.1) << 1;
+    QTest::newRow("diagonal down right") << QPointF(0, 0) << QPointF(9, 9) << 10;
+    QTest::newRow("diagonal up left") << QPointF(9, 9) << QPointF(0, 0) << 10;
+    QTest::newRow("steep up right") << QPointF(2, 9) << QPointF(5, 0) << 10;
+    QTest::newRow("flat up left") << QPointF(9, 5) << QPointF(0, 2) << 10;
+}
+
+void TestDrawingSurface::LinesPaintTheSamePixelsBothWays() {
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(int, pixelCount);
+    const auto draw = [](QPointF a, QPointF b) {
+        DrawingSurface surface(QSize(10, 10));
+        surface.SetScaleWidth(10);
+        surface.SetScaleHeight(10);
+        surface.Line(a, b, kBlack);
+        return surface.Image();
+    };
+    const QImage forth = draw(from, to);
+    const QImage back = draw(to, from);
+    QCOMPARE(InkCount(forth), pixelCount);
+    QCOMPARE(InkCount(back), pixelCount);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            QVERIFY2(forth.pixelColor(x, y) == back.pixelColor(x, y),
+                     qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+        }
+    }
+    // Both end points, where they lie on the surface.
+    for (const QPointF end : {from, to}) {
+        const QPoint pixel(int(std::floor(end.x())), int(std::floor(end.y())));
+        if (forth.rect().contains(pixel)) {
+            QVERIFY2(forth.pixelColor(pixel) == kBlack,
+                     qPrintable(QStringLiteral("end pixel %1,%2").arg(pixel.x()).arg(pixel.y())));
+        }
+    }
 }
 
 void TestDrawingSurface::Boxes_data() {

@@ -2,6 +2,7 @@
 // entry, a login-scripts entry is turned into the autostart entry, the Exec line survives
 // any program folder, and a login-scripts entry that cannot be removed is reported at every
 // start (checked with root's privilege dropped, since root may remove anything).
+#include "DesktopExec.h"
 #include "FakeControls.h"
 #include "RunInChild.h"
 #include "TempFolder.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -37,6 +40,10 @@ struct Start {
     FakeBox box;
     Autostart autostart;
     explicit Start(const QString& programPath) : autostart(store, messages, programPath) {
+        box.onClick = [this] { autostart.ToggleAutostart(box); };
+    }
+    explicit Start(Autostart::ProgramPathSource programPath)
+        : autostart(store, messages, std::move(programPath)) {
         box.onClick = [this] { autostart.ToggleAutostart(box); };
     }
 };
@@ -72,56 +79,6 @@ QString ExecLine(const QByteArray& entry) {
         if (line.startsWith("Exec="))
             return QString::fromUtf8(line.mid(5));
     return QStringLiteral("<no Exec line>");
-}
-
-// How a desktop reads an Exec value (Desktop Entry Specification): first the string escapes,
-// then the quoting, then "%%".
-QStringList ParseExec(const QString& value) {
-    QString unescaped;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
-            const QChar next = value[++i];
-            unescaped += next == QLatin1Char('s')   ? QChar(' ')
-                         : next == QLatin1Char('n') ? QChar('\n')
-                         : next == QLatin1Char('t') ? QChar('\t')
-                         : next == QLatin1Char('r') ? QChar('\r')
-                                                    : next;
-        } else {
-            unescaped += value[i];
-        }
-    }
-    QStringList arguments;
-    QString current;
-    bool inArgument = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < unescaped.size(); ++i) {
-        const QChar c = unescaped[i];
-        if (quoted) {
-            if (c == QLatin1Char('\\') && i + 1 < unescaped.size() &&
-                QStringLiteral("\"`$\\").contains(unescaped[i + 1])) {
-                current += unescaped[++i];
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                current += c;
-            }
-        } else if (c == QLatin1Char(' ')) {
-            if (inArgument)
-                arguments << current;
-            current.clear();
-            inArgument = false;
-        } else if (c == QLatin1Char('"')) {
-            quoted = inArgument = true;
-        } else {
-            current += c;
-            inArgument = true;
-        }
-    }
-    if (inArgument)
-        arguments << current;
-    for (QString& argument : arguments)
-        argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
-    return arguments;
 }
 
 } // namespace
@@ -282,6 +239,40 @@ private slots:
         next.box.SetChecked(false);
         QVERIFY(!Present(EntryPath()));
         QCOMPARE(start.messages.texts + next.messages.texts, QStringList());
+    }
+
+    // The program file is renamed or moved while the program runs: every toggle names the file
+    // where it is at that moment, never where it was when the program started.
+    void toggleNamesTheProgramWhereItIsNow() {
+        QString where = kProgram;
+        Start start([&where] { return where; });
+        start.autostart.SyncAutostartBox(start.box);
+        QVERIFY(!start.box.checked);
+
+        const QStringList places = {QStringLiteral("/home/anna/Meine Programme/echolotse"),
+                                    QStringLiteral("/home/anna/Meine Programme/echolotse-alt"),
+                                    kProgram};
+        for (const QString& place : places) {
+            where = place;
+            start.box.SetChecked(true);
+            QCOMPARE(ParseExec(ExecLine(ReadAll(EntryPath()))),
+                     QStringList({place, QStringLiteral("/AUTOSTART")}));
+            start.box.SetChecked(false);
+            QVERIFY(!Present(EntryPath()));
+        }
+        QCOMPARE(start.messages.texts, QStringList());
+    }
+
+    // The running program's own file, as the main window uses it: the path read anew names the
+    // executable of this process.
+    void defaultNamesTheRunningExecutable() {
+        XdgAutostartStore store;
+        RecordingSink messages;
+        Autostart autostart(store, messages);
+        const QStringList command = autostart.AutostartCommand();
+        QCOMPARE(command.size(), 2);
+        QCOMPARE(QFileInfo(command.first()).canonicalFilePath(),
+                 QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     }
 
     void uncheckWhenNothingExists() {

@@ -7,6 +7,9 @@
 #include "ui/PanelFormats.h"
 #include "ui/SurfaceView.h"
 
+#include "BuildConfig.h"
+
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -78,6 +81,12 @@ private slots:
     void BtnIndexDecidesTheAction_data();
     void BtnIndexDecidesTheAction();
     void EscapePressesTheHideButton();
+    void ReturnPressesTheFocusedButton_data();
+    void ReturnPressesTheFocusedButton();
+    void ReturnElsewhereClicksNothing();
+    void ScreenReadersHearEveryControl_data();
+    void ScreenReadersHearEveryControl();
+    void NoFocusableControlIsNameless();
     void QueryUnloadCancelsOnlyTheUsersClose_data();
     void QueryUnloadCancelsOnlyTheUsersClose();
     void CloseBoxHidesAndTickKeepsRunning();
@@ -235,6 +244,140 @@ void TestForm1::EscapePressesTheHideButton() {
     QTest::keyClick(window.form.ServerNameTB(), Qt::Key_Escape);
     QVERIFY(!window.form.isVisible());
     QVERIFY(!window.form.IsUnloaded());
+}
+
+void TestForm1::ReturnPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("visibleAfter");
+    QTest::addColumn<int>("infoRequests");
+    QTest::addColumn<int>("helpRequests");
+    QTest::addColumn<bool>("unloaded");
+    for (const auto& [name, key] :
+         {std::pair{"Return", int(Qt::Key_Return)}, std::pair{"Enter", int(Qt::Key_Enter)}}) {
+        QTest::addRow("%s on 5, info", name) << 5 << key << true << 1 << 0 << false;
+        QTest::addRow("%s on 10, help", name) << 10 << key << true << 0 << 1 << false;
+        QTest::addRow("%s on 0, quit", name) << 0 << key << false << 0 << 0 << true;
+        QTest::addRow("%s on 3, hide", name) << 3 << key << false << 0 << 0 << false;
+    }
+}
+
+// The focused picture button is pressed by Return as by a click, once, whatever button had
+// the focus before; there is no default button that Return would press instead.
+void TestForm1::ReturnPressesTheFocusedButton() {
+    QFETCH(int, index);
+    QFETCH(int, key);
+    QFETCH(bool, visibleAfter);
+    QFETCH(int, infoRequests);
+    QFETCH(int, helpRequests);
+    QFETCH(bool, unloaded);
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    window.form.activateWindow();
+    QSignalSpy info(&window.form, &Form1::InfoRequested);
+    QSignalSpy help(&window.form, &Form1::HelpRequested);
+    QSignalSpy clicked(window.form.Btn(index), &QPushButton::clicked);
+    window.form.Btn(index)->setFocus();
+    QVERIFY(window.form.Btn(index)->hasFocus());
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(window.form.Btn(index), Qt::Key(key), modifiers);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(window.form.isVisible(), visibleAfter);
+    QCOMPARE(info.count(), infoRequests);
+    QCOMPARE(help.count(), helpRequests);
+    QCOMPARE(window.form.IsUnloaded(), unloaded);
+}
+
+// Return with the focus in the host field, the list or a box presses no button; with Ctrl it
+// presses none either.
+void TestForm1::ReturnElsewhereClicksNothing() {
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    window.form.activateWindow();
+    int clicks = 0;
+    for (int index : {kBtnQuit, kBtnHide, kBtnInfo, kBtnHelp})
+        connect(window.form.Btn(index), &QPushButton::clicked, [&clicks] { ++clicks; });
+    for (QWidget* control : {static_cast<QWidget*>(window.form.ServerNameTB()),
+                             static_cast<QWidget*>(window.form.DoPinkChk())}) {
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Return);
+    }
+    window.form.Btn(kBtnInfo)->setFocus();
+    QTest::keyClick(window.form.Btn(kBtnInfo), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(clicks, 0);
+    QVERIFY(window.form.isVisible());
+    QVERIFY(!window.form.IsUnloaded());
+}
+
+void TestForm1::ScreenReadersHearEveryControl_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    // A field is named by the label before it, not by the frame around it.
+    QTest::newRow("host field") << "ServerNameTB"
+                                << "Host:";
+    QTest::newRow("interval list") << "IntervalList"
+                                   << "Timing:";
+    QTest::newRow("on/off box") << "DoPinkChk"
+                                << "Ein / Aus";
+    QTest::newRow("autostart box (no access key marker)")
+        << "AutoStartChk"
+        << "Soll das Tool automatisch aufgerufen werden?";
+    // The picture buttons and the banner by their tool tips.
+    QTest::newRow("Btn 5") << "Btn 5"
+                           << "Info";
+    QTest::newRow("Btn 10") << "Btn 10"
+                            << "Hilfe";
+    QTest::newRow("Btn 0") << "Btn 0"
+                           << "Beenden";
+    QTest::newRow("Btn 3") << "Btn 3"
+                           << "Fenster schließen";
+    QTest::newRow("banner") << "Image1"
+                            << QStringLiteral("Klicken Sie hier, um noch mehr interessante ") +
+                                   QString::fromUtf8(BuildConfig::kMakerName) +
+                                   QStringLiteral("-Programme kennenzulernen ...");
+    QTest::newRow("statistics frame") << "Frame4"
+                                      << "Aktuelle Statistik";
+    QTest::newRow("options frame") << "Frame1"
+                                   << "Optionen";
+    QTest::newRow("host label") << "Text1 2"
+                                << "Host:";
+    QTest::newRow("timing label") << "Text1 0"
+                                  << "Timing:";
+    QTest::newRow("unit label") << "Label2"
+                                << "min:sek";
+}
+
+// What Qt's accessibility interface hands to a screen reader (AT-SPI) as each control's name.
+void TestForm1::ScreenReadersHearEveryControl() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    Window window;
+    QWidget* widget = ControlByName(window.form, control);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+// Every control the keyboard can reach says what it is.
+void TestForm1::NoFocusableControlIsNameless() {
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    int checked = 0;
+    for (QWidget* widget : window.form.findChildren<QWidget*>()) {
+        if (widget->window() != &window.form || !(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                 widget->metaObject()->className());
+        ++checked;
+    }
+    QCOMPARE(checked, 8); // the tab chain: 4 buttons, field, list, 2 boxes
 }
 
 void TestForm1::QueryUnloadCancelsOnlyTheUsersClose_data() {

@@ -9,6 +9,7 @@
 #include "ui/InfoFormFreeware.h"
 #include "ui/WrappingButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -181,17 +182,83 @@ private slots:
         }
     }
 
-    // No cancel and no default button: Esc and Enter neither close nor click.
-    void escapeAndEnterDoNothing() {
+    // No cancel button: Esc neither closes nor clicks, with the focus on any button.
+    void escapeDoesNothing() {
         InfoFormFreeware* dialog = ShowActive();
         QVERIFY(dialog);
-        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-            QTest::keyClick(QApplication::focusWidget(), key);
+        for (int index : {4, 0, 1, 3}) {
+            dialog->Btn(index)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QApplication::processEvents();
             QVERIFY(launcher_->IsOpen());
             QVERIFY(dialog->isVisible());
         }
         QCOMPARE(opener_.targets, QStringList());
+    }
+
+    void returnPressesTheFocusedButton_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("target"); // empty: the dialog closes
+        for (const auto& [name, key] :
+             {std::pair{"Return", int(Qt::Key_Return)}, std::pair{"Enter", int(Qt::Key_Enter)}}) {
+            QTest::addRow("%s on Btn 4", name) << 4 << key << kAbout;
+            QTest::addRow("%s on Btn 0", name) << 0 << key << SupportMailTarget();
+            QTest::addRow("%s on Btn 1", name) << 1 << key << kSite;
+            QTest::addRow("%s on Btn 3", name) << 3 << key << QString();
+        }
+    }
+
+    // No default button: Return (or Enter) presses the button that has the focus, once, and
+    // no other.
+    void returnPressesTheFocusedButton() {
+        QFETCH(int, index);
+        QFETCH(int, key);
+        QFETCH(QString, target);
+        InfoFormFreeware* dialog = ShowActive();
+        QVERIFY(dialog);
+        QSignalSpy closed(launcher_.get(), &InfoDialogLauncher::Closed);
+        dialog->Btn(index)->setFocus();
+        QCOMPARE(QApplication::focusWidget(), dialog->Btn(index));
+        const Qt::KeyboardModifiers modifiers =
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(dialog->Btn(index), Qt::Key(key), modifiers);
+        if (target.isEmpty()) {
+            QTRY_COMPARE(closed.count(), 1);
+            QCOMPARE(opener_.targets, QStringList());
+        } else {
+            QCOMPARE(opener_.targets, QStringList{target});
+            QVERIFY(launcher_->IsOpen());
+            QCOMPARE(closed.count(), 0);
+        }
+    }
+
+    // Screen readers hear each control by its visible text, the banner by its tool tip.
+    void accessibleNames_data() {
+        QTest::addColumn<int>("index"); // -1: the banner
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Btn 4") << 4 << QStringLiteral("Wer ist %1?").arg(kMaker);
+        QTest::newRow("Btn 0") << 0 << QStringLiteral("Mail an %1 schreiben").arg(kMaker);
+        QTest::newRow("Btn 1") << 1
+                               << QStringLiteral("Die Startseite von %1 \u00f6ffnen").arg(kMaker);
+        QTest::newRow("Btn 3") << 3 << QStringLiteral("Fenster schliessen");
+        QTest::newRow("banner") << -1
+                                << QStringLiteral("Klicken Sie hier, um noch mehr interessante ") +
+                                       kMaker + QStringLiteral("-Programme kennenzulernen ...");
+    }
+
+    void accessibleNames() {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        launcher_->ShowInfoDialog();
+        InfoFormFreeware* dialog = launcher_->Dialog();
+        QVERIFY(dialog);
+        QWidget* widget = index < 0 ? static_cast<QWidget*>(dialog->Image1())
+                                    : static_cast<QWidget*>(dialog->Btn(index));
+        QVERIFY(widget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
     }
 
     void clicksOpenTargets_data() {
