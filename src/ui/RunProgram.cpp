@@ -3,12 +3,14 @@
 #include "Application.h"
 #include "SingleInstance.h"
 #include "common/AppFolder.h"
+#include "common/FileSizeLimitSignal.h"
 
 int RunProgram(QApplication& app, const std::function<void(Application&)>& beforeLoad) {
     QApplication::setApplicationName(QStringLiteral("Echolotse"));
     QApplication::setDesktopFileName(QStringLiteral("echolotse"));
     // The tray keeps the program alive while its window is hidden; it ends itself.
     QApplication::setQuitOnLastWindowClosed(false);
+    IgnoreFileSizeLimitSignal(); // a log at the file-size limit loses its row, not the program
 
     SingleInstance instance(AppFolder());
     if (!instance.BecomePrimary())
