@@ -4,6 +4,8 @@
 #include "SingleInstance.h"
 #include "common/AppFolder.h"
 #include "common/FileSizeLimitSignal.h"
+#include "common/SettingsLeftovers.h"
+#include "system/LoadSettings.h"
 
 int RunProgram(QApplication& app, const std::function<void(Application&)>& beforeLoad) {
     QApplication::setApplicationName(QStringLiteral("Echolotse"));
@@ -15,6 +17,8 @@ int RunProgram(QApplication& app, const std::function<void(Application&)>& befor
     SingleInstance instance(AppFolder());
     if (!instance.BecomePrimary())
         return 0; // the running program shows its window instead
+    // Only while the folder's guard is held can no save of another instance be under way.
+    RemoveLeftoverSettingsCopies(AppFolder() + SettingsFileName());
 
     Application program;
     QObject::connect(&instance, &SingleInstance::ShowRequested, &program,
