@@ -144,14 +144,6 @@ bool LooksLikeKeyLine(const QByteArray& text) {
     return !trimmed.startsWith('[') && !trimmed.startsWith(';') && trimmed.contains('=');
 }
 
-// The part of a key line that a new value keeps: up to "=" and the blanks and tabs after it.
-QByteArray KeyLineHead(const QByteArray& text) {
-    qsizetype at = text.indexOf('=') + 1;
-    while (at < text.size() && IsBlankOrTab(text[at]))
-        ++at;
-    return text.first(at);
-}
-
 // The writer may change the file in one of three ways: the value of one key line; one key line
 // inserted (and a line end given to a last line that had none); or a section line and a key
 // line appended at the end. Every other line stays as it was, byte for byte and in order.
@@ -177,9 +169,10 @@ void RequireOtherLinesKept(const QByteArray& before, const QByteArray& after,
         return; // the key already held that value
 
     if (gone.size() == 1 && added.size() == 1 && LooksLikeKeyLine(gone[0].text)) {
-        Require(added[0].text == KeyLineHead(gone[0].text) + newValue,
-                "a changed key line keeps its key, its \"=\" and the blanks after it, and holds "
-                "the new value");
+        const QByteArray text = gone[0].text;
+        Require(added[0].text == TrimBlanksAndTabs(text.first(text.indexOf('='))) + '=' + newValue,
+                "a changed key line becomes its key as the file spells it, \"=\" and the new "
+                "value, without the blanks it had");
         Require(added[0].end == gone[0].end, "a changed key line keeps its line end");
         return;
     }
@@ -217,9 +210,11 @@ void RequireOtherLinesKept(const QByteArray& before, const QByteArray& after,
             "a new key line ends with the file's line end");
 }
 
-// UTF-8 where the bytes are valid UTF-8, Latin-1 otherwise, as the reader decodes names.
+// UTF-8 where the bytes are valid UTF-8, Latin-1 otherwise, as the reader decodes names; a
+// U+FEFF at the start is part of the name.
 QString DecodeName(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     return decoder.hasError() ? QString::fromLatin1(bytes) : text;
 }
@@ -312,8 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(IniFindValue(written, keys[i].section, keys[i].key) == valuesBefore[i],
                 "every other key keeps its value");
     }
-    if (!newValue.startsWith(' ') && !newValue.startsWith('\t'))
-        Require(IniSetValue(written, section, key, value) == written,
-                "writing the same value again changes nothing");
+    Require(IniSetValue(written, section, key, value) == written,
+            "writing the same value again changes nothing: a rewrite never grows a line");
     return 0;
 }

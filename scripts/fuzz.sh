@@ -4,11 +4,28 @@
 # one target after the other; prints one summary line per target and fails when any target
 # crashes, leaks, hangs or runs out of memory. The input and the log of a finding are kept in
 # <build_dir>/fuzz-findings/<name>/.
-# Usage: scripts/fuzz.sh <build_dir>     (FUZZ_SECONDS changes the 30 s per target)
+# Usage: scripts/fuzz.sh <build_dir> [seconds] [max_len] [target ...]
+#   seconds   time per target (default 30, or FUZZ_SECONDS)
+#   max_len   longest input in bytes (default: libFuzzer's own choice, or FUZZ_MAX_LEN)
+#   target    names such as ini_file or log_name (default: every target)
+# A long run over 64 KiB inputs, an hour per target:  scripts/fuzz.sh build-fuzz 3600 65536
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=${1:?usage: scripts/fuzz.sh <build_dir>}
-seconds=${FUZZ_SECONDS:-30}
+usage="usage: scripts/fuzz.sh <build_dir> [seconds] [max_len] [target ...]"
+build_dir=${1:?$usage}
+seconds=${2:-${FUZZ_SECONDS:-30}}
+max_len=${3:-${FUZZ_MAX_LEN:-}}
+shift $(($# < 3 ? $# : 3))
+for number in "$seconds" $max_len; do
+    [[ $number =~ ^[1-9][0-9]*$ ]] || { echo "$usage: '$number' is not a whole number" >&2; exit 2; }
+done
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    for source in fuzz/fuzz_*.cpp; do
+        name=$(basename "$source" .cpp)
+        targets+=("${name#fuzz_}")
+    done
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -31,9 +48,7 @@ stat() { sed -n "s/^stat::$1: *//p" "$2" | tail -n 1; }
 
 failed=0
 stage_start=$SECONDS
-for source in fuzz/fuzz_*.cpp; do
-    name=$(basename "$source" .cpp)
-    name=${name#fuzz_}
+for name in "${targets[@]}"; do
     exe="$build_dir/fuzz/fuzz_$name"
     if [ ! -x "$exe" ]; then
         echo "fuzz $name: FAILED, not built ($exe)"
@@ -52,6 +67,9 @@ for source in fuzz/fuzz_*.cpp; do
     fi
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$work/finding-$name-")
+    if [ -n "$max_len" ]; then
+        options+=(-max_len="$max_len")
+    fi
     if [ -f "fuzz/$name.dict" ]; then
         options+=(-dict="fuzz/$name.dict")
     fi

@@ -6,49 +6,75 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void AppendLine(const QString& text, const QString& path) {
-    if (path.isEmpty() || path.contains(QChar(0))) {
-        return;
-    }
-    const QByteArray line = text.toUtf8() + QByteArrayLiteral("\r\n");
-    const QByteArray name = QFile::encodeName(path);
-    // Whether this call makes the file: a file it made but could not fill is removed again, so
-    // that an empty file never stands for a day's log whose header was lost (a full disk).
-    bool created = false;
+namespace {
+
+// O_NOFOLLOW: a link planted at the name is refused (ELOOP), never written through.
+// O_NONBLOCK: a FIFO in the way must not hang the program (it is refused after fstat).
+constexpr int kOpenFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+
+struct OpenedFile {
     int fd = -1;
-    do {
-        // O_NONBLOCK: a FIFO in the way must not hang the program (it is refused below).
-        fd = open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0 && errno == ENOENT) {
-            fd = open(name.constData(),
-                      O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
-            created = fd >= 0;
-            if (fd < 0 && errno == EEXIST) {
-                // Made by someone else in between, or a link to nowhere: open it as it is.
-                fd = open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK,
-                          0666);
-            }
-        }
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return;
+    bool created = false; // this call made the file
+};
+
+OpenedFile OpenForAppend(const QByteArray& name) {
+    OpenedFile file;
+    for (int attempt = 0; attempt < 4 && file.fd < 0; ++attempt) {
+        file.fd = open(name.constData(), kOpenFlags);
+        if (file.fd >= 0 || errno == EINTR)
+            continue;
+        if (errno != ENOENT)
+            break; // a link (ELOOP), no permission, no folder: nothing is written
+        // A new file is made by this call alone; a link or file that appeared at the name in
+        // between (EEXIST) is opened as it is on the next attempt, a link refused there.
+        file.fd = open(name.constData(), kOpenFlags | O_CREAT | O_EXCL, 0666);
+        file.created = file.fd >= 0;
+        if (file.fd < 0 && errno != EEXIST && errno != EINTR)
+            break;
     }
+    return file;
+}
+
+// Writes the lines (those of withHeader when the file is empty, of plain otherwise) to the end
+// of the file in one write, or takes back what landed of them.
+void AppendBytes(const QString& path, const QByteArray& plain, const QByteArray& withHeader) {
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return;
+    const QByteArray name = QFile::encodeName(path);
+    const OpenedFile file = OpenForAppend(name);
+    if (file.fd < 0)
+        return;
     struct stat before {};
-    if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-        close(fd);
+    if (fstat(file.fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+        close(file.fd);
         return;
     }
+    const QByteArray& bytes = before.st_size == 0 ? withHeader : plain;
     ssize_t written = -1;
     do {
-        written = write(fd, line.constData(), size_t(line.size()));
+        written = write(file.fd, bytes.constData(), size_t(bytes.size()));
     } while (written < 0 && errno == EINTR);
-    if (written != ssize_t(line.size())) {
-        // A part of the line may have landed: take it back, the file keeps whole lines only.
-        if (created && before.st_size == 0) {
+    if (written != ssize_t(bytes.size())) {
+        // A part of the lines may have landed: take it back, the file keeps whole lines only.
+        // A file this call made and could not fill is removed, so that an empty file never
+        // stands for a day's log whose header was lost.
+        if (file.created && before.st_size == 0) {
             unlink(name.constData());
-        } else if (ftruncate(fd, before.st_size) != 0) {
+        } else if (ftruncate(file.fd, before.st_size) != 0) {
             // Nothing more can be done; the failure stays silent as for every other one.
         }
     }
-    close(fd);
+    close(file.fd);
+}
+
+} // namespace
+
+void AppendLine(const QString& text, const QString& path) {
+    const QByteArray line = text.toUtf8() + QByteArrayLiteral("\r\n");
+    AppendBytes(path, line, line);
+}
+
+void AppendLineAfterHeader(const QString& header, const QString& row, const QString& path) {
+    const QByteArray line = row.toUtf8() + QByteArrayLiteral("\r\n");
+    AppendBytes(path, line, header.toUtf8() + QByteArrayLiteral("\r\n") + line);
 }

@@ -1,15 +1,22 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // One line of the content: [begin, end) is its text, next is where the following line
-// starts (end plus the length of its line end).
+// starts (end plus the length of its line end). Lines are found one after the other, never
+// collected: a file of millions of lines costs no memory beyond its own bytes.
 struct Line {
     qsizetype begin;
     qsizetype end;
@@ -20,7 +27,7 @@ enum class LineKind { Section, Key, Other };
 
 struct ParsedLine {
     LineKind kind = LineKind::Other;
-    QByteArray name;        // section or key name, without surrounding blanks
+    QByteArrayView name;    // section or key name, without surrounding blanks (into content)
     qsizetype valueBegin{}; // key lines: the first byte of the value after "=" and blanks
 };
 
@@ -30,37 +37,33 @@ bool IsBlankOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
-QByteArray TrimBlanksAndTabs(QByteArrayView bytes) {
+QByteArrayView TrimBlanksAndTabs(QByteArrayView bytes) {
     qsizetype first = 0;
     qsizetype last = bytes.size();
     while (first < last && IsBlankOrTab(bytes[first]))
         ++first;
     while (last > first && IsBlankOrTab(bytes[last - 1]))
         --last;
-    return bytes.sliced(first, last - first).toByteArray();
+    return bytes.sliced(first, last - first);
 }
 
 qsizetype BodyStart(const QByteArray& content) {
     return content.startsWith(kBom) ? 3 : 0;
 }
 
-std::vector<Line> SplitLines(const QByteArray& content) {
-    std::vector<Line> lines;
-    qsizetype pos = BodyStart(content);
+// The line that starts at pos (pos < content's size).
+Line LineAt(const QByteArray& content, qsizetype pos) {
+    const char* data = content.constData();
     const qsizetype size = content.size();
-    while (pos < size) {
-        qsizetype end = pos;
-        while (end < size && content[end] != '\r' && content[end] != '\n')
-            ++end;
-        qsizetype next = end;
-        if (next < size && content[next] == '\r')
-            ++next;
-        if (next < size && content[next] == '\n' && (next == end || content[end] == '\r'))
-            ++next;
-        lines.push_back({pos, end, next});
-        pos = next;
-    }
-    return lines;
+    qsizetype end = pos;
+    while (end < size && data[end] != '\r' && data[end] != '\n')
+        ++end;
+    qsizetype next = end;
+    if (next < size && data[next] == '\r')
+        ++next;
+    if (next < size && data[next] == '\n')
+        ++next;
+    return {pos, end, next};
 }
 
 ParsedLine Parse(const QByteArray& content, const Line& line) {
@@ -92,18 +95,45 @@ ParsedLine Parse(const QByteArray& content, const Line& line) {
     return parsed;
 }
 
-// UTF-8 where the bytes are valid UTF-8, Latin-1 otherwise.
-QString DecodeText(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+// UTF-8 where the bytes are valid UTF-8, Latin-1 otherwise. A U+FEFF at the start stays part of
+// the text, as the writer keeps it: a name or value that starts with it is found again.
+QString DecodeText(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return QString::fromLatin1(bytes);
     return text;
 }
 
-bool NameMatches(const QByteArray& name, const QString& wanted) {
-    return DecodeText(name).compare(wanted, Qt::CaseInsensitive) == 0;
+bool IsAscii(QByteArrayView bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
 }
+
+// A name the caller looks for: its UTF-8 bytes are kept for a quick comparison with the
+// (mostly ASCII) names of the file; anything beyond ASCII is compared as decoded text.
+class WantedName {
+public:
+    explicit WantedName(const QString& name)
+        : text_(name), bytes_(name.toUtf8()), ascii_(IsAscii(bytes_)) {}
+
+    bool Matches(QByteArrayView name) const {
+        if (ascii_ && IsAscii(name)) {
+            return name.size() == bytes_.size() &&
+                   qstrnicmp(name.data(), name.size(), bytes_.constData(), bytes_.size()) == 0;
+        }
+        return DecodeText(name).compare(text_, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    QString text_;
+    QByteArray bytes_;
+    bool ascii_;
+};
 
 // CR, LF and NUL are single bytes in UTF-8 and never part of a longer sequence.
 QByteArray CutAtLineBreak(const QString& text) {
@@ -117,143 +147,229 @@ QByteArray CutAtLineBreak(const QString& text) {
     return bytes;
 }
 
+// The first line end of the content: CR LF, LF or a lone CR; CR LF when it has none.
 QByteArray LineEndOf(const QByteArray& content) {
-    for (const Line& line : SplitLines(content)) {
+    for (qsizetype pos = BodyStart(content); pos < content.size();) {
+        const Line line = LineAt(content, pos);
         if (line.next > line.end)
             return content.mid(line.end, line.next - line.end);
+        pos = line.next;
     }
     return QByteArrayLiteral("\r\n");
 }
 
-// Where the key lines of the first section with that name are: the index of its header line
-// and the index one past its last line; nullopt when there is no such section.
-std::optional<std::pair<size_t, size_t>>
-FindSection(const QByteArray& content, const std::vector<Line>& lines, const QString& section) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine header = Parse(content, lines[i]);
-        if (header.kind != LineKind::Section || !NameMatches(header.name, section))
+// Where the first section with that name is: its header line, and the offset where its body
+// ends (the next section's line or the end of the content).
+struct Section {
+    Line header;
+    qsizetype end;
+};
+
+std::optional<Section> FindSection(const QByteArray& content, const WantedName& section) {
+    qsizetype pos = BodyStart(content);
+    while (pos < content.size()) {
+        const Line line = LineAt(content, pos);
+        pos = line.next;
+        const ParsedLine header = Parse(content, line);
+        if (header.kind != LineKind::Section || !section.Matches(header.name))
             continue;
-        size_t end = i + 1;
-        while (end < lines.size() && Parse(content, lines[end]).kind != LineKind::Section)
-            ++end;
-        return std::pair{i, end};
+        while (pos < content.size()) {
+            const Line inside = LineAt(content, pos);
+            if (Parse(content, inside).kind == LineKind::Section)
+                break;
+            pos = inside.next;
+        }
+        return Section{line, pos};
     }
     return std::nullopt;
 }
 
-// Overwrites the file with the content and cuts it to the content's length. Room for a longer
-// content is reserved first, so that on a full disk nothing changes (QSaveFile's own
-// direct-write fallback empties the file first and then, in Qt 6.4, reports success for a
-// write cut off by the full disk: the settings file lost its end).
+// The first key line of that name in the section, and the last non-blank line before the
+// section's end (the section line itself when it holds nothing).
+struct KeyLookup {
+    std::optional<Line> key;
+    ParsedLine parsed;
+    Line lastFilled;
+};
+
+KeyLookup FindKey(const QByteArray& content, const Section& section, const WantedName& key) {
+    KeyLookup lookup;
+    lookup.lastFilled = section.header;
+    for (qsizetype pos = section.header.next; pos < section.end;) {
+        const Line line = LineAt(content, pos);
+        pos = line.next;
+        const ParsedLine parsed = Parse(content, line);
+        if (parsed.kind == LineKind::Key && key.Matches(parsed.name)) {
+            lookup.key = line;
+            lookup.parsed = parsed;
+            return lookup;
+        }
+        if (!TrimBlanksAndTabs(QByteArrayView(content).sliced(line.begin, line.end - line.begin))
+                 .isEmpty())
+            lookup.lastFilled = line;
+    }
+    return lookup;
+}
+
+QByteArray Joined(std::initializer_list<QByteArrayView> parts) {
+    qsizetype size = 0;
+    for (const QByteArrayView part : parts)
+        size += part.size();
+    QByteArray result;
+    result.reserve(size);
+    for (const QByteArrayView part : parts)
+        result.append(part);
+    return result;
+}
+
+// Overwrites the file with the content and cuts it to the content's length, never through a
+// link at the name. Room for a longer content is reserved first, so that on a full disk nothing
+// changes (QSaveFile's own direct-write fallback empties the file first and then, in Qt 6.4,
+// reports success for a write cut off by the full disk: the settings file lost its end).
 bool WriteInPlace(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    if (content.size() > file.size() && posix_fallocate(file.handle(), 0, content.size()) != 0)
-        return false;
-    return file.write(content) == content.size() && file.resize(content.size());
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              (content.size() <= info.st_size || posix_fallocate(fd, 0, content.size()) == 0);
+    for (qsizetype done = 0; ok && done < content.size();) {
+        const ssize_t n =
+            pwrite(fd, content.constData() + done, size_t(content.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ok && ftruncate(fd, off_t(content.size())) == 0;
+    close(fd);
+    return ok;
+}
+
+// The canonical path of an existing folder or file; empty when it cannot be resolved.
+QByteArray RealPath(const QByteArray& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.constData(), resolved) ? QByteArray(resolved) : QByteArray();
 }
 
 } // namespace
 
 std::optional<QString> IniFindValue(const QByteArray& content, const QString& section,
                                     const QString& key) {
-    const std::vector<Line> lines = SplitLines(content);
-    const auto found = FindSection(content, lines, section);
+    const auto found = FindSection(content, WantedName(section));
     if (!found)
         return std::nullopt;
-    for (size_t i = found->first + 1; i < found->second; ++i) {
-        const ParsedLine parsed = Parse(content, lines[i]);
-        if (parsed.kind != LineKind::Key || !NameMatches(parsed.name, key))
-            continue;
-        QByteArray value = TrimBlanksAndTabs(
-            QByteArrayView(content).sliced(parsed.valueBegin, lines[i].end - parsed.valueBegin));
-        const qsizetype nul = value.indexOf('\0');
-        if (nul >= 0)
-            value = TrimBlanksAndTabs(value.first(nul));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.sliced(1, value.size() - 2);
-        return DecodeText(value);
-    }
-    return std::nullopt;
+    const KeyLookup lookup = FindKey(content, *found, WantedName(key));
+    if (!lookup.key)
+        return std::nullopt;
+    QByteArrayView value = TrimBlanksAndTabs(QByteArrayView(content).sliced(
+        lookup.parsed.valueBegin, lookup.key->end - lookup.parsed.valueBegin));
+    const qsizetype nul = value.indexOf('\0');
+    if (nul >= 0)
+        value = TrimBlanksAndTabs(value.first(nul));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.sliced(1, value.size() - 2);
+    return DecodeText(value);
 }
 
 QByteArray IniSetValue(const QByteArray& content, const QString& section, const QString& key,
                        const QString& value) {
-    const QByteArray valueBytes = CutAtLineBreak(value);
-    const std::vector<Line> lines = SplitLines(content);
-    const QByteArray lineEnd = LineEndOf(content);
-    const QByteArray keyLine = CutAtLineBreak(key) + '=' + valueBytes;
-    QByteArray result = content;
+    const QByteArray keyLine = CutAtLineBreak(key) + '=' + CutAtLineBreak(value);
+    const QByteArrayView all(content);
 
-    const auto found = FindSection(content, lines, section);
+    const auto found = FindSection(content, WantedName(section));
     if (!found) {
-        if (content.size() > BodyStart(content) && !content.endsWith('\r') &&
-            !content.endsWith('\n'))
-            result += lineEnd;
-        result += '[' + CutAtLineBreak(section) + ']' + lineEnd + keyLine + lineEnd;
-        return result;
+        const QByteArray lineEnd = LineEndOf(content);
+        const bool needsEnd = content.size() > BodyStart(content) && !content.endsWith('\r') &&
+                              !content.endsWith('\n');
+        return Joined({all, needsEnd ? QByteArrayView(lineEnd) : QByteArrayView(), "[",
+                       CutAtLineBreak(section), "]", lineEnd, keyLine, lineEnd});
     }
 
-    size_t lastFilled = found->first;
-    for (size_t i = found->first + 1; i < found->second; ++i) {
-        const ParsedLine parsed = Parse(content, lines[i]);
-        if (parsed.kind == LineKind::Key && NameMatches(parsed.name, key)) {
-            result.replace(parsed.valueBegin, lines[i].end - parsed.valueBegin, valueBytes);
-            return result;
-        }
-        if (!TrimBlanksAndTabs(
-                 QByteArrayView(content).sliced(lines[i].begin, lines[i].end - lines[i].begin))
-                 .isEmpty())
-            lastFilled = i;
+    const KeyLookup lookup = FindKey(content, *found, WantedName(key));
+    if (lookup.key) {
+        // The whole line becomes the key's own name (as the file spells it) "=" value: a
+        // rewrite never keeps or adds blanks, so the same value again leaves the file as it is.
+        return Joined({all.first(lookup.key->begin), lookup.parsed.name, "=", CutAtLineBreak(value),
+                       all.sliced(lookup.key->end)});
     }
-    const Line& after = lines[lastFilled];
-    const QByteArray ownEnd = after.next > after.end ? QByteArray() : lineEnd;
+    const QByteArray lineEnd = LineEndOf(content);
+    const Line& after = lookup.lastFilled;
+    const QByteArrayView ownEnd = after.next > after.end ? QByteArrayView() : lineEnd;
     // A lone CR in front of a following LF would join it into one line end and swallow the
     // blank line it belongs to.
     const bool joinsNextLf =
         lineEnd == "\r" && after.next < content.size() && content.at(after.next) == '\n';
-    const QByteArray keyEnd = joinsNextLf ? QByteArrayLiteral("\r\n") : lineEnd;
-    result.insert(after.next, ownEnd + keyLine + (ownEnd.isEmpty() ? keyEnd : QByteArray()));
-    return result;
+    const QByteArrayView keyEnd = !ownEnd.isEmpty() ? QByteArrayView()
+                                  : joinsNextLf     ? "\r\n"
+                                                    : QByteArrayView(lineEnd);
+    return Joined({all.first(after.next), ownEnd, keyLine, keyEnd, all.sliced(after.next)});
+}
+
+std::optional<QByteArray> IniReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return content;
 }
 
 std::optional<QString> IniReadValue(const QString& path, const QString& section,
                                     const QString& key) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> content = IniReadFile(path);
+    if (!content)
         return std::nullopt;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return IniFindValue(content, section, key);
+    return IniFindValue(*content, section, key);
+}
+
+QString IniWriteTarget(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    const QByteArray target = RealPath(name);
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = RealPath(slash < 0 ? QByteArray(".") : name.left(slash + 1));
+    if (target.isEmpty() || folder.isEmpty() ||
+        target.left(target.lastIndexOf('/')) != (folder == "/" ? QByteArray() : folder))
+        return {};
+    return QFile::decodeName(target);
+}
+
+bool IniWriteFile(const QString& path, const QByteArray& content) {
+    const QString target = IniWriteTarget(path);
+    if (target.isEmpty())
+        return false;
+    QSaveFile file(target);
+    // Unbuffered: a failed write (a full disk) shows at once. Buffered, Qt 6.4 lost the error
+    // in commit() and put an empty file in the settings file's place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // No new file may be made beside it (a read-only folder): write the file itself.
+        return QFileInfo::exists(target) && WriteInPlace(target, content);
+    }
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool IniWriteValue(const QString& path, const QString& section, const QString& key,
                    const QString& value) {
     QByteArray content;
-    QFile existing(path);
-    if (existing.exists()) {
-        // A file that cannot be read is left alone rather than replaced by one key.
-        if (!existing.open(QIODevice::ReadOnly))
-            return false;
-        content = existing.readAll();
-        if (existing.error() != QFileDevice::NoError)
-            return false;
-        existing.close();
-    }
-    const QByteArray updated = IniSetValue(content, section, key, value);
-    QSaveFile file(path);
-    // Unbuffered: a failed write (a full disk) shows at once. Buffered, Qt 6.4 lost the error
-    // in commit() and put an empty file in the settings file's place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        // No new file may be made beside it (a read-only folder): write the file itself.
-        return existing.exists() && WriteInPlace(path, updated);
-    }
-    if (file.write(updated) != updated.size()) {
-        file.cancelWriting();
+    const QString target = IniWriteTarget(path);
+    if (target.isEmpty())
         return false;
+    if (QFileInfo::exists(target)) {
+        // A file that cannot be read is left alone rather than replaced by one key.
+        std::optional<QByteArray> existing = IniReadFile(target);
+        if (!existing)
+            return false;
+        content = std::move(*existing);
     }
-    return file.commit();
+    return IniWriteFile(path, IniSetValue(content, section, key, value));
 }

@@ -13,16 +13,26 @@
 //   before the first section are not keys.
 // - Section and key names match without regard to case. When a section or a key appears
 //   twice, the first one counts, for reading and for writing.
-// - Names and values are UTF-8; bytes that are not valid UTF-8 are read as Latin-1.
+// - Names and values are UTF-8; bytes that are not valid UTF-8 are read as Latin-1. A U+FEFF
+//   at the start of a name or value is part of it (only the file's own first three bytes
+//   EF BB BF are its byte-order mark).
 //
 // How a key is written:
 // - The value is cut at its first CR, LF or NUL, so that it can never start a new line.
-// - An existing key keeps its line up to the "=" and the blanks after it; only the value is
-//   replaced. A missing key is added after the last non-blank line of its section, a missing
-//   section at the end of the file. New lines take the file's first line end (CR LF for a
-//   new file or a file without one); a new file is UTF-8 without byte-order mark.
+// - An existing key's line is replaced whole by its name as the file spells it (without the
+//   blanks and tabs around it), "=" and the value; its line end stays. So a rewrite never
+//   grows a line and writing the same value twice changes nothing. A missing key is
+//   added after the last non-blank line of its section, a missing section at the end of the file.
+//   New lines take the file's first line end (CR LF for a new file or a file without one); a new
+//   file is UTF-8 without byte-order mark.
 // - The file is replaced atomically (a crash never leaves half a file). Where the folder does
 //   not allow a new file but the file itself is writable, the file is written in place.
+// - A settings file that is a symbolic link is read through the link, but written only when
+//   the link's final target lies in the same folder as the link: then the target is replaced.
+//   A link to anywhere else, or to nothing, is never written through.
+//
+// The parsing walks the bytes line by line without collecting them: a file costs about its own
+// size in memory to read and twice that to write.
 #pragma once
 
 #include <QByteArray>
@@ -36,6 +46,16 @@ std::optional<QString> IniFindValue(const QByteArray& content, const QString& se
 // The content with the key in the section set to the value, created where missing.
 QByteArray IniSetValue(const QByteArray& content, const QString& section, const QString& key,
                        const QString& value);
+
+// The whole file; nullopt when it cannot be read (or does not exist).
+std::optional<QByteArray> IniReadFile(const QString& path);
+
+// The file that a write of path replaces: path itself, or the final target of a link at path
+// when that lies in path's folder; the empty text when nothing may be written.
+QString IniWriteTarget(const QString& path);
+
+// Puts content in the place of the file (see IniWriteTarget); false when nothing changed.
+bool IniWriteFile(const QString& path, const QByteArray& content);
 
 // The value of the key in the file; nullopt when the file cannot be read or has no such key.
 std::optional<QString> IniReadValue(const QString& path, const QString& section,

@@ -1,9 +1,16 @@
 // The settings-file access of the program: reads and writes one key of the settings file,
 // remembering the file's path (ProfilePath) from the first call that names it. Made once at
 // start and handed to the settings loader, the scheduler's handlers and the window's load.
+// The file's bytes are kept after the first read and read again only when the file changed
+// (another identity, size or time stamp), so a start reads the file once however many keys
+// it looks at. Called on the window's thread only.
 #pragma once
 
 #include "ProfileAccess.h"
+
+#include <QByteArray>
+#include <optional>
+#include <sys/types.h>
 
 // The longest value a read returns, in characters (a read buffer of 32767 less its end).
 inline constexpr qsizetype kProfileValueMaxChars = 32766;
@@ -22,7 +29,27 @@ public:
     QString ProfilePath() const { return profilePath_; }
 
 private:
+    // What identifies one state of the file (through links, as it is read).
+    struct FileStamp {
+        dev_t device{};
+        ino_t inode{};
+        off_t size{};
+        timespec modified{};
+        timespec changed{};
+        bool operator==(const FileStamp& other) const;
+    };
+    // The remembered file's bytes; an empty content when it does not exist.
+    struct Snapshot {
+        QString path;
+        std::optional<FileStamp> stamp; // nullopt: no file
+        QByteArray content;
+    };
+
     void Remember(const QString& path);
+    static std::optional<FileStamp> StampOf(const QString& path);
+    // The current content of the remembered file; nullopt when it exists but cannot be read.
+    const Snapshot* Current();
 
     QString profilePath_;
+    std::optional<Snapshot> snapshot_;
 };

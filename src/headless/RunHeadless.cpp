@@ -2,6 +2,9 @@
 
 #include "HeadlessProgram.h"
 #include "common/AppFolder.h"
+#include "common/FileSizeLimitSignal.h"
+#include "common/SettingsLeftovers.h"
+#include "system/LoadSettings.h"
 #include "system/SignalWatcher.h"
 #include "system/SingleInstance.h"
 
@@ -22,6 +25,7 @@ void SayOnStderr(const QString& text) {
 int RunHeadless(QCoreApplication& app) {
     Q_UNUSED(app);
     QCoreApplication::setApplicationName(QStringLiteral("Echolotse"));
+    IgnoreFileSizeLimitSignal(); // a log at the file-size limit loses its row, not the program
     // Caught before the guard is taken, so that an early SIGTERM still ends the program cleanly.
     SignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
 
@@ -33,6 +37,8 @@ int RunHeadless(QCoreApplication& app) {
     SayOnStderr(instance.Message()); // why it does not run, or what it runs without
     if (!runs)
         return kExitCannotRun;
+    if (instance.HoldsFolder())
+        RemoveLeftoverSettingsCopies(AppFolder() + SettingsFileName());
 
     HeadlessProgram program({AppFolder()});
     QObject::connect(&signalWatcher, &SignalWatcher::Received, &program,

@@ -1,7 +1,6 @@
 #include "PingLog.h"
 
 #include "common/AppendLine.h"
-#include "common/FileExists.h"
 #include "common/FillTemplate.h"
 
 #include <QByteArray>
@@ -63,20 +62,24 @@ QString PingLog::LocaleTimeText(const QTime& time) {
     return QString::fromLocal8Bit(buffer, qsizetype(length)).trimmed();
 }
 
+QString PingLog::DayFilePath(const QString& folder, const QString& hostName, const QDate& day) {
+    const QString name = FileName(hostName, day);
+    if (!IsSafeFileName(name))
+        return {}; // would leave the program's folder or cannot be a file name
+    return folder + name;
+}
+
 void PingLog::AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds) {
     // One reading of the clock: the row's time and the file's day always belong together.
     const QDateTime now = clock_.Now();
-    const QString name = FileName(state_.HostName, now.date());
-    if (!IsSafeFileName(name)) {
-        return; // would leave the program's folder or cannot be a file name: nothing written
-    }
-    const QString path = appFolder_() + name;
-    if (!FileExists(path)) {
-        AppendLine(FillTemplate(QString::fromLatin1(kPingLogHeader)), path);
-    }
+    const QString path = DayFilePath(appFolder_(), state_.HostName, now.date());
+    if (path.isEmpty())
+        return; // nothing written, nothing shown
     const QString row =
         FillTemplate(QString::fromLatin1(kPingLogRowTemplate),
                      {LocaleTimeText(now.time()), QString::number(secondsOfDay),
                       QString::number(intervalSeconds), QString::number(milliseconds)});
-    AppendLine(row, path);
+    // The file is found again by its own name for every row, hidden name or not: a missing or
+    // empty file gets the header in the same write as the row, so no row stands without it.
+    AppendLineAfterHeader(FillTemplate(QString::fromLatin1(kPingLogHeader)), row, path);
 }

@@ -23,13 +23,19 @@ public:
             std::function<QString()> appFolder = AppFolder);
 
     // Appends the row for one measurement to today's file of the current host, with the header
-    // first when that file does not exist yet. Failures are silent; the row is then lost. A host
-    // name that would make the file land outside the program's folder writes nothing.
+    // first when that file does not exist yet or is empty. Failures are silent; the row is then
+    // lost and measuring goes on. A host name that would make the file land outside the
+    // program's folder writes nothing; a symbolic link at the file's name is not written
+    // through.
     void AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds);
 
     // The upper-cased file name (without folder) for a host on a day, e.g.
-    // "ROUTER@2001.03.05-PINGPROTOKOLL.CSV".
+    // "ROUTER@2001.03.05-PINGPROTOKOLL.CSV". The one place where a day file's name is made.
     static QString FileName(const QString& hostName, const QDate& day);
+
+    // folder (ending in "/") followed by FileName, or the empty text when that name is not a
+    // safe file name (IsSafeFileName): then nothing may be written for the host.
+    static QString DayFilePath(const QString& folder, const QString& hostName, const QDate& day);
 
     // True when name can only mean a file directly in the folder: no path separator, none of
     // \ / : * ? " < > |, no control character, not "." or "..", not empty.

@@ -3,6 +3,9 @@
 #include "Application.h"
 #include "EndOnSignal.h"
 #include "common/AppFolder.h"
+#include "common/FileSizeLimitSignal.h"
+#include "common/SettingsLeftovers.h"
+#include "system/LoadSettings.h"
 #include "system/SignalWatcher.h"
 #include "system/SingleInstance.h"
 
@@ -25,6 +28,7 @@ int RunProgram(QApplication& app, const std::function<void(Application&)>& befor
     QApplication::setDesktopFileName(QStringLiteral("echolotse"));
     // The tray keeps the program alive while its window is hidden; it ends itself.
     QApplication::setQuitOnLastWindowClosed(false);
+    IgnoreFileSizeLimitSignal(); // a log at the file-size limit loses its row, not the program
     // Caught from here on; a signal that comes during the start is acted on once it runs.
     // SIGHUP ends the window program as SIGTERM does, unless it was started under nohup.
     SignalWatcher stopSignals({SIGTERM, SIGINT, SIGHUP}, {SIGHUP});
@@ -43,6 +47,9 @@ int RunProgram(QApplication& app, const std::function<void(Application&)>& befor
         SayOnStderr(instance.Message()); // runs, but says what it could not set up
         break;
     }
+    // Only while the folder's guard is held can no save of another instance be under way.
+    if (instance.HoldsFolder())
+        RemoveLeftoverSettingsCopies(AppFolder() + SettingsFileName());
 
     Application program;
     QObject::connect(&instance, &SingleInstance::ShowRequested, &program,

@@ -4,3 +4,6 @@ echolotse_add_test(test_number_value SOURCES
 echolotse_add_test(test_profile_settings SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_profile_settings.cpp ${CMAKE_CURRENT_LIST_DIR}/LocaleCheck.h
     LOCALES)
+# Copies of the settings file left by a save that was killed before its rename.
+echolotse_add_test(test_settings_leftovers SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_settings_leftovers.cpp)

@@ -8,12 +8,58 @@
 #include "common/ProfileSettings.h"
 
 #include <QtTest>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QString kOptions = QStringLiteral("Options");
+const QChar kZeroWidthNoBreak(0xFEFF);
+
+QString TrimBlanksAndTabs(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && (text[first] == u' ' || text[first] == u'\t'))
+        ++first;
+    while (last > first && (text[last - 1] == u' ' || text[last - 1] == u'\t'))
+        --last;
+    return text.mid(first, last - first);
+}
+
+// Counts how often a file of a folder is opened, through inotify on the folder.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~OpenCounter() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool Valid() const { return fd_ >= 0; }
+    // The opens of name since the last call.
+    int Take(const QString& name) {
+        int count = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return count;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && QFile::decodeName(event->name) == name)
+                    ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -111,8 +157,12 @@ private slots:
             "\xEF\xBB\xBF[Options]\r\nInterval=6\r\n");
         row("replace", "[Options]\r\nInterval=3\r\nServer=x\r\n", "Interval", "12",
             "[Options]\r\nInterval=12\r\nServer=x\r\n");
-        row("replace keeps spelling and spacing", "[OPTIONS]\r\n  interval =  3  \r\n", "Interval",
-            "6", "[OPTIONS]\r\n  interval =  6\r\n");
+        row("replace makes a plain key line", "[OPTIONS]\r\n  interval =  3  \r\n", "Interval", "6",
+            "[OPTIONS]\r\ninterval=6\r\n");
+        row("replace drops the blanks before the value", "[Options]\r\nServer=   alt\r\n", "Server",
+            "neu", "[Options]\r\nServer=neu\r\n");
+        row("replace keeps a lone CR line end", "[Options]\rServer= \talt\r", "Server", "neu",
+            "[Options]\rServer=neu\r");
         row("replace quoted", "[Options]\r\nServer=\"old\"\r\n", "Server", "new",
             "[Options]\r\nServer=new\r\n");
         row("replace empty", "[Options]\r\nServer=\r\n", "Server", "x",
@@ -205,7 +255,7 @@ private slots:
                                     "Links = 10\n"
                                     "\n"
                                     "  [ options ]\n"
-                                    "  SERVER   =   neu.example\n"
+                                    "SERVER=neu.example\n"
                                     "pingonstartup=1 ; an\n"
                                     "Unbekannte Zeile\n"
                                     "Interval=13\n"
@@ -292,6 +342,12 @@ private slots:
     // Permission faults, with root's privilege dropped for the step: reads work wherever the
     // file can be read; a write that cannot happen leaves the file as it was and says nothing;
     // a writable file in a folder that takes no new files is written in place.
+    void rewriteNeverGrowsALine_data();
+    void rewriteNeverGrowsALine();
+    void fileIsReadOncePerChange();
+    void settingsFileThatIsALink_data();
+    void settingsFileThatIsALink();
+
     void permissions_data() {
         QTest::addColumn<int>("folderMode");
         QTest::addColumn<int>("fileMode"); // -1: no file
@@ -345,6 +401,144 @@ private slots:
         QCOMPARE(ReadBytes(path), expected);
     }
 };
+
+void TestProfileSettings::rewriteNeverGrowsALine_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("line"); // the key's line after any number of writes
+    QTest::newRow("blanks kept in the file")
+        << QByteArray("[Options]\r\nServer=   alt\r\n") << "Server"
+        << "neu" << QByteArray("Server=neu");
+    QTest::newRow("value with a leading blank")
+        << QByteArray("[Options]\r\nServer=alt\r\n") << "Server"
+        << " neu" << QByteArray("Server= neu");
+    QTest::newRow("value with a leading tab") << QByteArray("[Options]\r\n") << "Server"
+                                              << "\tneu" << QByteArray("Server=\tneu");
+    QTest::newRow("value starting with U+FEFF")
+        << QByteArray("[Options]\r\n") << "Server" << (kZeroWidthNoBreak + QStringLiteral("x"))
+        << QByteArray("Server=\xEF\xBB\xBFx");
+    QTest::newRow("key starting with U+FEFF")
+        << QByteArray("[Options]\r\n") << (kZeroWidthNoBreak + QStringLiteral("Server")) << "x"
+        << QByteArray("\xEF\xBB\xBFServer=x");
+    QTest::newRow("key and value with U+FEFF, file with byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[Options]\r\n") << (kZeroWidthNoBreak + QStringLiteral("k"))
+        << (kZeroWidthNoBreak + QStringLiteral("v")) << QByteArray("\xEF\xBB\xBFk=\xEF\xBB\xBFv");
+}
+
+// Writing the same key again and again leaves one line of the same length, and the written
+// value is what a read finds (the reader's trimming of blanks aside).
+void TestProfileSettings::rewriteNeverGrowsALine() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, line);
+    TempFolder folder;
+    const QString path = folder.File(QStringLiteral("Echolotse.ini"));
+    WriteBytes(path, before);
+    ProfileSettings profile;
+    profile.WriteProfileString(kOptions, key, value, path);
+    const QByteArray once = ReadBytes(path);
+    QVERIFY2(once.contains("\n" + line + "\r\n"), once.constData());
+    for (int i = 0; i < 3; ++i)
+        profile.WriteProfileString(kOptions, key, value);
+    QCOMPARE(ReadBytes(path), once);
+    ProfileSettings fresh;
+    QCOMPARE(fresh.ReadProfileString(kOptions, key, QStringLiteral("<default>"), path),
+             TrimBlanksAndTabs(value));
+}
+
+// At start the settings are read once, however many keys are looked at and although the
+// interval is written back; a change made by hand is seen at the next access.
+void TestProfileSettings::fileIsReadOncePerChange() {
+    TempFolder folder;
+    const QString path = folder.File(QStringLiteral("Echolotse.ini"));
+    WriteBytes(path, "[Options]\r\nInterval=3\r\nServer=alt\r\n");
+    OpenCounter opens(folder.Path());
+    QVERIFY(opens.Valid());
+    ProfileSettings profile;
+    QCOMPARE(profile.ReadProfileString(kOptions, QStringLiteral("Interval"), "-1", path), "3");
+    profile.WriteProfileString(kOptions, QStringLiteral("Interval"), QStringLiteral("3"));
+    QCOMPARE(profile.ReadProfileString(kOptions, QStringLiteral("Server"), {}), "alt");
+    QCOMPARE(profile.ReadProfileString(kOptions, QStringLiteral("PingOnStartup"), "0"), "0");
+    profile.WriteProfileString(kOptions, QStringLiteral("Server"), QStringLiteral("neu"));
+    QCOMPARE(profile.ReadProfileString(kOptions, QStringLiteral("Server"), {}), "neu");
+    QCOMPARE(opens.Take(QStringLiteral("Echolotse.ini")), 1);
+    QCOMPARE(ReadBytes(path), QByteArray("[Options]\r\nInterval=3\r\nServer=neu\r\n"));
+
+    // Changed by hand, same length: read again.
+    WriteBytes(path, "[Options]\r\nInterval=4\r\nServer=abc\r\n");
+    opens.Take(QStringLiteral("Echolotse.ini"));
+    QCOMPARE(profile.ReadProfileString(kOptions, QStringLiteral("Server"), {}), "abc");
+    profile.WriteProfileString(kOptions, QStringLiteral("PingOnStartup"), QStringLiteral("1"));
+    QCOMPARE(opens.Take(QStringLiteral("Echolotse.ini")), 1);
+    QCOMPARE(ReadBytes(path),
+             QByteArray("[Options]\r\nInterval=4\r\nServer=abc\r\nPingOnStartup=1\r\n"));
+    // Removed by hand: the defaults, and the next write makes a new file.
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(profile.ReadProfileString(kOptions, QStringLiteral("Server"), "<default>"),
+             "<default>");
+    profile.WriteProfileString(kOptions, QStringLiteral("Interval"), QStringLiteral("6"));
+    QCOMPARE(ReadBytes(path), QByteArray("[Options]\r\nInterval=6\r\n"));
+}
+
+// A settings file that is a symbolic link is read through it; it is written only in place of a
+// target in the same folder as the link (the target is replaced, the link stays), never to a
+// place outside the program's folder and never to a target that does not exist.
+void TestProfileSettings::settingsFileThatIsALink_data() {
+    QTest::addColumn<QString>("target"); // relative to the temp root; the program's folder is App/
+    QTest::addColumn<bool>("relative");  // the link holds the target relative to its folder
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("target beside it") << "App/real.ini" << false << true << true;
+    QTest::newRow("relative target beside it") << "App/real.ini" << true << true << true;
+    QTest::newRow("beside it by way of another folder")
+        << "App/sub/../real.ini" << false << true << true;
+    QTest::newRow("target outside the folder") << "outside.ini" << false << true << false;
+    QTest::newRow("relative target outside") << "outside.ini" << true << true << false;
+    QTest::newRow("target in a sub-folder") << "App/sub/real.ini" << false << true << false;
+    QTest::newRow("dangling, beside it") << "App/real.ini" << false << false << false;
+    QTest::newRow("dangling, outside") << "outside.ini" << false << false << false;
+}
+
+void TestProfileSettings::settingsFileThatIsALink() {
+    QFETCH(QString, target);
+    QFETCH(bool, relative);
+    QFETCH(bool, exists);
+    QFETCH(bool, written);
+    TempFolder root;
+    QVERIFY(QDir(root.Path()).mkpath(QStringLiteral("App/sub")));
+    const QString path = root.File(QStringLiteral("App/Echolotse.ini"));
+    const QString targetPath = QDir::cleanPath(root.File(target));
+    const QByteArray before = "[Options]\r\nInterval=3\r\nServer=alt\r\n";
+    if (exists)
+        WriteBytes(targetPath, before);
+    const QString linkText = relative ? QStringLiteral("../") + target : root.File(target);
+    QVERIFY(QFile::link(linkText, path));
+
+    ProfileSettings profile;
+    QCOMPARE(profile.ReadProfileString(kOptions, QStringLiteral("Server"), "<default>", path),
+             exists ? QStringLiteral("alt") : QStringLiteral("<default>"));
+    profile.WriteProfileString(kOptions, QStringLiteral("Server"), QStringLiteral("neu"));
+
+    QVERIFY(QFileInfo(path).isSymLink());
+    if (!exists) {
+        QVERIFY(!QFileInfo::exists(targetPath));
+    } else {
+        QByteArray expected = before;
+        if (written)
+            expected.replace("Server=alt", "Server=neu");
+        QCOMPARE(ReadBytes(targetPath), expected);
+        QCOMPARE(profile.ReadProfileString(kOptions, QStringLiteral("Server"), {}),
+                 written ? QStringLiteral("neu") : QStringLiteral("alt"));
+    }
+    QStringList expectedFiles{QStringLiteral("Echolotse.ini")};
+    if (exists && targetPath.startsWith(root.File(QStringLiteral("App/real"))))
+        expectedFiles << QStringLiteral("real.ini");
+    QCOMPARE(
+        QDir(root.File(QStringLiteral("App"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        expectedFiles);
+}
 
 QTEST_GUILESS_MAIN(TestProfileSettings)
 #include "test_profile_settings.moc"

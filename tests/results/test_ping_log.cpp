@@ -1,8 +1,9 @@
 // The ping log: one file per host and day in the program's folder, header once, one CR LF row
 // per measurement, nothing written for host names that cannot be a plain file name.
-#include "RunInChild.h"
 #include "FakeClock.h"
+#include "RunInChild.h"
 #include "TempFolder.h"
+#include "common/FileSizeLimitSignal.h"
 #include "results/PingLog.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QTest>
 #include <algorithm>
 #include <clocale>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +72,12 @@ private slots:
     void SafeFileName_data();
     void SafeFileName();
     void ReadOnlyFolderLosesTheRowSilently();
+    void DayFileLeftByACrash_data();
+    void DayFileLeftByACrash();
+    void PlantedLinkIsNotWrittenThrough_data();
+    void PlantedLinkIsNotWrittenThrough();
+    void FileSizeLimit_data();
+    void FileSizeLimit();
 
 private:
     std::unique_ptr<TempFolder> root_; // holds the program's folder "App/" and nothing else
@@ -274,6 +284,140 @@ void TestPingLog::ReadOnlyFolderLosesTheRowSilently() {
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], kHeader);
     QVERIFY2(lines[1].endsWith(",43260,60,6"), lines[1]);
+}
+
+// What a crash or an odd host name can leave at the day file's name, and the lines the file
+// holds after two rows: the header exactly once, at the top, then the rows.
+void TestPingLog::DayFileLeftByACrash_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QByteArray>("before"); // a null array: no file
+    QTest::addColumn<int>("headers");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("no file") << "router" << QByteArray() << 1 << 3;
+    QTest::newRow("empty file, killed before its header") << "router" << QByteArray("") << 1 << 3;
+    QTest::newRow("header and one row")
+        << "router" << (kHeader + "\r\n00:00:01,1,1,1\r\n") << 1 << 4;
+    QTest::newRow("hidden name, no file") << ".router" << QByteArray() << 1 << 3;
+    QTest::newRow("hidden name, empty file") << ".router" << QByteArray("") << 1 << 3;
+    QTest::newRow("hidden name, header and a row")
+        << ".router" << (kHeader + "\r\n00:00:01,1,1,1\r\n") << 1 << 4;
+    QTest::newRow("name of dots") << "...x" << QByteArray() << 1 << 3;
+}
+
+void TestPingLog::DayFileLeftByACrash() {
+    QFETCH(QString, host);
+    QFETCH(QByteArray, before);
+    QFETCH(int, headers);
+    QFETCH(int, lines);
+    state_.HostName = host;
+    const QString name = PingLog::FileName(host, clock_.now.date());
+    const QString path = PathOf(name);
+    if (!before.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    log_->AppendPingLog(100, 5, 1);
+    log_->AppendPingLog(105, 5, 2);
+    QCOMPARE(Entries(appFolder_), QStringList{name});
+    const QList<QByteArray> got = Lines(path);
+    QCOMPARE(got.value(0), kHeader);
+    QCOMPARE(int(got.count(kHeader)), headers);
+    QCOMPARE(int(got.size()), lines);
+    QVERIFY2(got.last().endsWith(",105,5,2"), got.last());
+}
+
+// Another user plants a link at today's file name in a folder that everybody may write to.
+// The row is lost (nothing shown, as for any failed write), the link stays as it was, and
+// nothing outside gains a line or is made. Once the link is gone, the next row starts the file.
+void TestPingLog::PlantedLinkIsNotWrittenThrough_data() {
+    QTest::addColumn<QString>("target");         // relative to the temp root
+    QTest::addColumn<QByteArray>("targetBytes"); // a null array: the target does not exist
+    QTest::newRow("dangling, outside the folder") << "outside.csv" << QByteArray();
+    QTest::newRow("to a file outside the folder") << "outside.csv" << QByteArray("mine\n");
+    QTest::newRow("to an empty file outside") << "outside.csv" << QByteArray("");
+    QTest::newRow("to another file in the folder") << "App/NOTES.TXT" << QByteArray("notes\n");
+    QTest::newRow("dangling, into the folder") << "App/OTHER.CSV" << QByteArray();
+}
+
+void TestPingLog::PlantedLinkIsNotWrittenThrough() {
+    QFETCH(QString, target);
+    QFETCH(QByteArray, targetBytes);
+    const QString targetPath = root_->File(target);
+    if (!targetBytes.isNull()) {
+        QFile file(targetPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(targetBytes), targetBytes.size());
+    }
+    QCOMPARE(chmod(QFile::encodeName(root_->Path()).constData(), 0755), 0);
+    QCOMPARE(chmod(QFile::encodeName(appFolder_).constData(), 0777), 0);
+    const QString path = PathOf("ROUTER@2001.03.05-PINGPROTOKOLL.CSV");
+    const QByteArray link = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(targetPath);
+    QCOMPARE(RunAsNobody([&] { return symlink(to.constData(), link.constData()) == 0 ? 0 : 1; }),
+             0);
+
+    log_->AppendPingLog(43200, 60, 5);
+    log_->AppendPingLog(43260, 60, 6);
+
+    QCOMPARE(QFile::symLinkTarget(path), QFileInfo(targetPath).absoluteFilePath());
+    if (targetBytes.isNull()) {
+        QVERIFY(!QFileInfo::exists(targetPath));
+    } else {
+        QCOMPARE(ReadAll(targetPath), targetBytes);
+    }
+
+    QVERIFY(QFile::remove(path));
+    log_->AppendPingLog(43320, 60, 7);
+    const QList<QByteArray> lines = Lines(path);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], kHeader);
+    QVERIFY2(lines[1].endsWith(",43320,60,7"), lines[1]);
+}
+
+// The process's file-size limit: the write fails (SIGXFSZ ignored, as the program does at
+// start), is taken back, and the step goes on. A new day's file whose header does not fit
+// holds no row either.
+void TestPingLog::FileSizeLimit_data() {
+    QTest::addColumn<QByteArray>("before"); // a null array: no file
+    QTest::addColumn<int>("room");          // bytes the limit leaves after the file's end
+    QTest::newRow("row does not fit") << (kHeader + "\r\n00:00:01,1,1,1\r\n") << 10;
+    QTest::newRow("new file: header does not fit, the row would") << QByteArray() << 30;
+    QTest::newRow("empty file: header does not fit, the row would") << QByteArray("") << 30;
+    QTest::newRow("no room at all") << (kHeader + "\r\n") << 0;
+}
+
+void TestPingLog::FileSizeLimit() {
+    QFETCH(QByteArray, before);
+    QFETCH(int, room);
+    const QString path = PathOf("ROUTER@2001.03.05-PINGPROTOKOLL.CSV");
+    if (!before.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    const int result = RunInChild([&] {
+        IgnoreFileSizeLimitSignal();
+        const rlimit limit{rlim_t(before.size() + room), rlim_t(before.size() + room)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        log_->AppendPingLog(43200, 60, 5);
+        log_->AppendPingLog(43201, 60, 5);
+        return 0;
+    });
+    QCOMPARE(result, 0); // not ended by the signal
+    if (before.isEmpty()) {
+        QCOMPARE(Entries(appFolder_), before.isNull()
+                                          ? QStringList{}
+                                          : QStringList{"ROUTER@2001.03.05-PINGPROTOKOLL.CSV"});
+    }
+    QCOMPARE(ReadAll(path), before.isNull() ? QByteArray("<missing>") : before);
+
+    // Without the limit measuring goes on as usual.
+    log_->AppendPingLog(43202, 60, 5);
+    const QList<QByteArray> lines = Lines(path);
+    QCOMPARE(lines[0], kHeader);
+    QVERIFY2(lines.last().endsWith(",43202,60,5"), lines.last());
 }
 
 QTEST_GUILESS_MAIN(TestPingLog)

@@ -97,7 +97,7 @@ private slots:
         interval("400 digits", "9" + QByteArray(399, '9'), 6, 30, "6");
         interval("empty", "", 0, 1, "0");
         interval("not a number", "abc", 0, 1, "0");
-        interval("blanks", "  5  ", 5, 15, "  5"); // the blanks after "=" stay
+        interval("blanks", "  5  ", 5, 15, "5"); // rewritten as key=value, no blanks
         QTest::newRow("interval and host kept")
             << QByteArray("[Options]\r\nInterval=3\r\nServer=host.example\r\n") << 3 << 5
             << "host.example" << QByteArray("[Options]\r\nInterval=3\r\nServer=host.example\r\n");
