@@ -8,6 +8,7 @@
 #include "InfoDialogLauncher.h"
 #include "MessageBoxSink.h"
 #include "NI_Private.h"
+#include "TrayAlerts.h"
 #include "common/AppFolder.h"
 #include "common/Clock.h"
 #include "common/ProfileSettings.h"
@@ -52,6 +53,7 @@ public:
     MonitorState& State() { return state_; }
     const QString& ProgramName() const { return programName_; }
     InfoDialogLauncher& InfoDialog() { return infoDialog_; }
+    TrayAlerts& Alerts() { return *trayAlerts_; }
     bool HasEnded() const { return ended_; }
 
 signals:
@@ -83,5 +85,6 @@ private:
     std::unique_ptr<PingCycle> cycle_;
     std::unique_ptr<MonitorScheduler> scheduler_;
     InfoDialogLauncher infoDialog_;
+    std::unique_ptr<TrayAlerts> trayAlerts_;
     bool ended_ = false;
 };

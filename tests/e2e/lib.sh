@@ -226,6 +226,8 @@ ProgramEnv() {
         "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "DISPLAY=$DISPLAY" "TZ=$TZ" \
         "LANG=$E2E_LOCALE" "LC_ALL=$E2E_LOCALE" "QT_QPA_PLATFORM=xcb" "QT_SCALE_FACTOR=1" \
         "QT_ENABLE_HIGHDPI_SCALING=0"
+    # The case's own session bus, where it has one.
+    [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || printf 'DBUS_SESSION_BUS_ADDRESS=%s\n' "$DBUS_SESSION_BUS_ADDRESS"
     # A sanitizer build keeps its options (suppressions, abort on error).
     local name
     for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
