@@ -2,6 +2,16 @@
 
 #include <limits>
 
+namespace {
+// Counted in the whole seconds that the texts and the log show (14:05:09 to 14:05:15 is 6 s,
+// whatever the milliseconds); never below 0 when the clock was set back.
+qint64 DownSeconds(const QDateTime& from, const QDateTime& to) {
+    if (!from.isValid() || !to.isValid())
+        return 0;
+    return qMax<qint64>(0, to.toSecsSinceEpoch() - from.toSecsSinceEpoch());
+}
+} // namespace
+
 void ReachabilityWatch::SetNotifyAfter(qint32 count) {
     notifyAfter_ = count < 0 ? 0 : count;
 }
@@ -28,8 +38,7 @@ ReachabilityChange ReachabilityWatch::Feed(const MeasurementOutcome& outcome) {
             change.kind = Reachability::CameBack;
             change.announce = announced_ && notifyAfter_ > 0;
             change.firstFailure = firstFailure_;
-            change.downSeconds =
-                firstFailure_.isValid() ? qMax<qint64>(0, firstFailure_.secsTo(outcome.time)) : 0;
+            change.downSeconds = DownSeconds(firstFailure_, outcome.time);
             change.roundTripMs = outcome.roundTripMs;
         }
         failures_ = 0;

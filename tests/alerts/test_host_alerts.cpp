@@ -116,8 +116,7 @@ private slots:
         row("N=0: still counted as down for the tray", 0, "xxxx", "", true);
         row("N=0: fewer than three is not down", 0, "xx", "", false);
         row("off during a down state: no back after switching on", 3, "xxxx|.", "D2", false);
-        row("off during a down state: a new streak counts afresh", 3, "xxxx|xx.xxx", "D2 D9",
-            true);
+        row("off during a down state: a new streak counts afresh", 3, "xxxx|xx.xxx", "D2 D9", true);
         row("off before the Nth failure: the streak starts again", 3, "xx|x.", "", false);
         row("off before the Nth failure, then three more", 3, "xx|xxx.", "D4 B5", false);
         row("another host: the old down state is no back", 3, "xxxH.", "D2", false);
@@ -199,6 +198,26 @@ private slots:
         for (const QString& e : rest.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             all << e.left(1) + QString::number(e.mid(1).toInt() + 3);
         QCOMPARE(all.join(QLatin1Char(' ')), expected);
+    }
+
+    // The time down counts the whole seconds that the texts and the log show.
+    void durationInShownSeconds() {
+        RecordingNotifier notifier;
+        HostAlerts alerts(notifier);
+        alerts.SetNotifyAfter(1);
+        MeasurementOutcome outcome;
+        outcome.host = kHost;
+        outcome.status = 11010;
+        outcome.time = QDateTime(QDate(2026, 12, 13), QTime(10, 15, 30, 900));
+        alerts.Measured(outcome);
+        outcome.status = 0;
+        outcome.roundTripMs = 3;
+        outcome.time = QDateTime(QDate(2026, 12, 13), QTime(10, 15, 36, 100));
+        alerts.Measured(outcome);
+        QCOMPARE(notifier.alerts.size(), 2);
+        QCOMPARE(notifier.alerts.at(0).body.left(27),
+                 QStringLiteral("Keine Antwort seit 10:15:30"));
+        QCOMPARE(notifier.alerts.at(1).body, QStringLiteral("nach 6 Sekunden, Antwortzeit 3 ms"));
     }
 
     void durations_data() {

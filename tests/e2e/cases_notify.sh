@@ -53,7 +53,7 @@ NtSplitCalls() {
     rm -f "$E2E_TMP"/notify-*.call
     awk -v dir="$E2E_TMP" '
         /^method call / { inside = /member=Notify/; if (inside) { n++; file = dir "/notify-" n ".call" }; next }
-        /^[^ ]/ { inside = 0; next }
+        /^(method return|signal|error) / { inside = 0; next }
         inside { print > file }' "$E2E_TMP/notify.log"
     NT_CALLS=$(find "$E2E_TMP" -maxdepth 1 -name 'notify-*.call' | wc -l)
 }
