@@ -62,8 +62,11 @@ void TrayModule::NotifyTrayIcon(quint32 message, quint32 id, const QIcon& icon,
     case kNimModify:
         if (!icon_)
             return;
-        icon_->setIcon(lastRecord_.hIcon);
-        icon_->setToolTip(lastRecord_.szTip);
+        // The tool tip changes with every measurement, the picture rarely: repaint only that.
+        if (icon_->icon().cacheKey() != lastRecord_.hIcon.cacheKey())
+            icon_->setIcon(lastRecord_.hIcon);
+        if (icon_->toolTip() != lastRecord_.szTip)
+            icon_->setToolTip(lastRecord_.szTip);
         return;
     case kNimDelete:
         if (!icon_)
