@@ -270,3 +270,43 @@ Case_notify_down_and_back() {
     [ "$E2E_PROGRAM_STATUS" = 0 ] || Fail "the program ended with exit status $E2E_PROGRAM_STATUS after \"Beenden\" in the tray menu"
     [ -z "$(TrayIconWindows)" ] || Fail "trayer still holds a window of the program"
 }
+
+# NtBalloonShown: a message balloon of the program is up (a viewable override-redirect window
+# other than its tray icon, larger than a one-line tool tip); its id in NT_BALLOON.
+NtBalloonShown() {
+    local icons id geometry
+    icons=" $(TrayIconWindows | tr '\n' ' ')"
+    for id in $(xdotool search --onlyvisible --pid "$E2E_PROGRAM_PID" 2>/dev/null); do
+        [[ $icons == *" $id "* ]] && continue
+        IsOverrideRedirect "$id" || continue
+        read -r -a geometry <<<"$(Geometry "$id")"
+        ((geometry[2] > 150 && geometry[3] > 40)) && NT_BALLOON=$id && return 0
+    done
+    E2E_WHY="no balloon window of the program"
+    return 1
+}
+
+# No session bus at all (its address leads nowhere): the program starts and measures as ever,
+# and the host going down shows the tray icon's own balloon instead of a desktop notification.
+Case_notify_balloon_without_bus() {
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-bus-here"
+    local started=$(($(NowNs) / 1000000)) log
+    StartWith "$(IniText Server=127.0.0.1 Interval=0 PingOnStartup=1 NotifyAfter=2)"
+    Note "window and tray icon up $(($(NowNs) / 1000000 - started)) ms after the start"
+    log=$(LogPath 127.0.0.1)
+    CloseBox
+    WaitFor 10 "hidden main window after the close box" MainWindowHidden
+    WaitFor 20 "two rows in the day's log file" LogHasRows "$log" 2
+    NtBalloonShown && Fail "a balloon while the host answers"
+    NtIgnoreEchoes 1
+    WaitFor 20 "the tray icon's balloon after two failures" NtBalloonShown
+    XDG_RUNTIME_DIR=$E2E_TMP/harness-run "$E2E_SHOT" "$NT_BALLOON" "$E2E_ARTIFACTS/$E2E_CASE-balloon.png" \
+        >/dev/null 2>>"$E2E_TMP/shot.err" || true
+    WaitFor 10 "the red tray icon while the host is down" NtTrayRed
+    local rows
+    rows=$(RowCount "$log")
+    WaitFor 10 "measuring goes on" LogHasRows "$log" $((rows + 2))
+    NtMenuClick 3
+    WaitForProgramEnd 15
+    [ "$E2E_PROGRAM_STATUS" = 0 ] || Fail "the program ended with exit status $E2E_PROGRAM_STATUS"
+}
