@@ -153,6 +153,23 @@ private slots:
         QCOMPARE(program.Tip(), QStringLiteral("Echolotse"));
     }
 
+    // An outcome that arrives after measuring was switched off (a measurement still under
+    // way) changes neither the tray nor the alerts.
+    void lateOutcomeAfterSwitchingOff() {
+        Program program(kMeasuring);
+        program.app->Alerts().Alerts().SetNotifyAfter(1);
+        program.app->MainWindow().DoPinkChk()->click();
+        QVERIFY(!program.app->State().MeasuringOn);
+        MeasurementOutcome outcome;
+        outcome.host = QStringLiteral("127.0.0.1");
+        outcome.status = 11010;
+        outcome.statusText = QStringLiteral("11010   [ ip req timed out ]");
+        program.app->Alerts().Measured(outcome);
+        QCOMPARE(program.Tip(), QStringLiteral("Echolotse"));
+        QVERIFY(!program.app->Alerts().ShowsDown());
+        QVERIFY(!program.app->Alerts().Alerts().IsDown());
+    }
+
     // The menu's check item and the on/off box, whichever of them the user uses.
     void measuringItemAndBoxAgree() {
         Program program(QByteArray("[Options]\r\nServer=127.0.0.1\r\nInterval=0\r\n"));
