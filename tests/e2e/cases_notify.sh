@@ -89,7 +89,7 @@ NtCheckCall() {
 # NtHms <seconds of the day>: HH:MM:SS.
 NtHms() { printf '%02d:%02d:%02d' $(($1 / 3600)) $(($1 % 3600 / 60)) $(($1 % 60)); }
 
-# NtSysctl <value>: echoes ignored (1) or answered (0) in the program's namespace.
+# NtIgnoreEchoes <1|0>: echoes ignored (1) or answered (0) in the program's namespace.
 NtIgnoreEchoes() {
     nsenter -t "$E2E_PROGRAM_PID" -n -- sysctl -qw "net.ipv4.icmp_echo_ignore_all=$1" ||
         Fail "cannot set icmp_echo_ignore_all=$1 in the program's namespace"
@@ -202,7 +202,8 @@ NtLogStill() {
 # nicht" with the first failure's time and the last status text, exactly one "antwortet wieder"
 # with the time down and the round trip; the tray icon red while down. Then the tray menu:
 # "Fenster anzeigen" shows the window, "Messung ein" switches the box and measuring off and on,
-# "Beenden" ends the program. The program writes no NotifyAfter of its own.
+# "Benachrichtigungen" writes NotifyAfter=0, "Beenden" ends the program. The program writes no
+# NotifyAfter of its own before that.
 Case_notify_down_and_back() {
     command -v python3 >/dev/null || Skip "no python3 (scripts/install-deps.sh test)"
     NtSessionBus
@@ -249,7 +250,6 @@ Case_notify_down_and_back() {
     NtCheckCall "$(NtCallOf "$down")" "$down" "Keine Antwort seit $(NtHms "${seconds[first]}")" \
         "Zuletzt: 11010   [ ip req timed out ]"
     NtCheckCall "$(NtCallOf "$back")" "$back" "nach $downFor $unit, Antwortzeit $replyMs ms"
-    grep -q "method return" "$E2E_TMP/notify.log" 2>/dev/null || true
 
     # The tray menu, with the mouse.
     NtMenuClick 0
@@ -265,6 +265,8 @@ Case_notify_down_and_back() {
     WaitFor 15 "measuring again after \"Messung ein\"" LogHasRows "$log" $((rows + 2))
     [ "$(NtBoxDark again)" = "$checked" ] || Fail "the on/off box is not checked again"
     grep -qi '^NotifyAfter' "$E2E_APP/Echolotse.ini" && Fail "the program wrote NotifyAfter by itself"
+    NtMenuClick 2
+    WaitFor 5 "NotifyAfter=0 after \"Benachrichtigungen\" was unchecked" grep -q $'^NotifyAfter=0\r$' "$E2E_APP/Echolotse.ini"
     NtMenuClick 3
     WaitForProgramEnd 15
     [ "$E2E_PROGRAM_STATUS" = 0 ] || Fail "the program ended with exit status $E2E_PROGRAM_STATUS after \"Beenden\" in the tray menu"
