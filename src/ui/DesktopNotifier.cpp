@@ -4,6 +4,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QImage>
 #include <QThread>
 
@@ -53,6 +54,13 @@ NotificationImage ImageOf(const QIcon& icon) {
     return image;
 }
 
+bool SessionBusNamed() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(NotificationImage)
@@ -68,7 +76,13 @@ DesktopNotifier::DesktopNotifier(Notifier& fallback, const QIcon& icon, const QS
     : fallback_(fallback), icon_(icon), iconPath_(iconPath), lookup_(std::make_shared<Lookup>()) {
     qDBusRegisterMetaType<NotificationImage>();
     if (!connectBus)
-        connectBus = [] { return QDBusConnection::sessionBus(); };
+        connectBus = [] {
+            // No bus named and none at its usual place: there is no desktop to tell, and no bus
+            // of our own is to be started (libdbus would launch one) for nobody to listen on.
+            if (!SessionBusNamed())
+                return QDBusConnection(QStringLiteral("echolotse-no-session-bus"));
+            return QDBusConnection::sessionBus();
+        };
     // Connecting to the bus is a blocking handshake (and may try to start a bus): not on the
     // window's thread.
     lookupThread_ = QThread::create([lookup = lookup_, connectBus = std::move(connectBus)] {
