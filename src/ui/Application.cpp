@@ -30,10 +30,16 @@ Application::Application(ApplicationSetup setup)
                                                     form_->IntervalChoices(), form_->HostField(),
                                                     profile_, [this] { cycle_->DoPing(); });
     ConnectNotifications();
+    // After the window's own notifications, so that it sees measuring already switched.
+    trayAlerts_ = std::make_unique<TrayAlerts>(*form_, tray_, state_, profile_, setup_.appFolder);
+    cycle_->AddOutcomeListener(
+        [this](const MeasurementOutcome& outcome) { trayAlerts_->Measured(outcome); });
 }
 
 Application::~Application() {
-    // The window goes first, while the tray module it was hooked to still exists.
+    // The window goes first, while the tray module it was hooked to still exists; what is
+    // wired to the window before it.
+    trayAlerts_.reset();
     form_.reset();
 }
 
@@ -68,6 +74,7 @@ void Application::Form_Load() {
     tray_.AddTrayIcon(0, form.windowIcon(), programName_);             // 7
     if (PingOnStartupRequested(profile_))                              // 8
         scheduler_->ToggleMeasuring(false);
+    trayAlerts_->LoadSettings();  // NotifyAfter, from the same file
     form.show();                  // 9
     chart_.DrawChartAxes();       // 10
     form.DoPinkChk()->setFocus(); // 11

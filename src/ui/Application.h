@@ -8,6 +8,7 @@
 #include "InfoDialogLauncher.h"
 #include "MessageBoxSink.h"
 #include "NI_Private.h"
+#include "TrayAlerts.h"
 #include "common/AppFolder.h"
 #include "common/Clock.h"
 #include "common/ProfileSettings.h"
@@ -53,6 +54,7 @@ public:
     MonitorState& State() { return state_; }
     const QString& ProgramName() const { return programName_; }
     InfoDialogLauncher& InfoDialog() { return infoDialog_; }
+    TrayAlerts& Alerts() { return *trayAlerts_; }
     bool HasEnded() const { return ended_; }
 
 signals:
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<PingCycle> cycle_;
     std::unique_ptr<MonitorScheduler> scheduler_;
     InfoDialogLauncher infoDialog_;
+    std::unique_ptr<TrayAlerts> trayAlerts_;
     std::unique_ptr<MetricsPublisher> metrics_; // the metrics page, when the settings ask for it
     bool ended_ = false;
 };

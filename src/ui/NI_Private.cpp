@@ -1,6 +1,7 @@
 #include "NI_Private.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 TrayCallbackEvent::TrayCallbackEvent(quint32 message, quint32 wParam, quint32 lParam)
@@ -54,13 +55,18 @@ void TrayModule::NotifyTrayIcon(quint32 message, quint32 id, const QIcon& icon,
                 [this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); });
         icon_->setIcon(lastRecord_.hIcon);
         icon_->setToolTip(lastRecord_.szTip);
+        if (menu_)
+            icon_->setContextMenu(menu_);
         icon_->show();
         return;
     case kNimModify:
         if (!icon_)
             return;
-        icon_->setIcon(lastRecord_.hIcon);
-        icon_->setToolTip(lastRecord_.szTip);
+        // The tool tip changes with every measurement, the picture rarely: repaint only that.
+        if (icon_->icon().cacheKey() != lastRecord_.hIcon.cacheKey())
+            icon_->setIcon(lastRecord_.hIcon);
+        if (icon_->toolTip() != lastRecord_.szTip)
+            icon_->setToolTip(lastRecord_.szTip);
         return;
     case kNimDelete:
         if (!icon_)
@@ -96,6 +102,12 @@ void TrayModule::ShowMainWindow() {
         window->show();
     window->raise();
     window->activateWindow();
+}
+
+void TrayModule::SetContextMenu(QMenu* menu) {
+    menu_ = menu;
+    if (icon_)
+        icon_->setContextMenu(menu);
 }
 
 bool TrayModule::eventFilter(QObject* watched, QEvent* event) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QSystemTrayIcon;
 
 // The tray callback as it arrives at the hooked window: message 1024, the icon's id as
@@ -56,6 +57,9 @@ public:
     qint32 TrayWindowProc(QObject* window, QEvent* event);
     // Shows the hooked window again and brings it to the front.
     void ShowMainWindow();
+    // The menu that a right click on the icon opens (now and for an icon added later); the
+    // callback events of the click still reach TrayWindowProc, which does nothing with them.
+    void SetContextMenu(QMenu* menu);
 
     QWidget* HookedWindow() const { return hookedWindow_; }
     bool IsHooked() const { return hooked_; }
@@ -73,4 +77,5 @@ private:
     bool hooked_ = false;
     NotifyIconData lastRecord_;
     std::unique_ptr<QSystemTrayIcon> icon_;
+    QPointer<QMenu> menu_;
 };

@@ -227,7 +227,9 @@ ProgramEnv() {
         "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "DISPLAY=$DISPLAY" "TZ=$TZ" \
         "LANG=$E2E_LOCALE" "LC_ALL=$E2E_LOCALE" "QT_QPA_PLATFORM=xcb" "QT_SCALE_FACTOR=1" \
         "QT_ENABLE_HIGHDPI_SCALING=0"
-    [ -z "${E2E_BUS_ADDRESS:-}" ] || printf '%s\n' "DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS"
+    # The case's own session bus: one the case set up itself, else the harness's.
+    local bus=${DBUS_SESSION_BUS_ADDRESS:-${E2E_BUS_ADDRESS:-}}
+    [ -z "$bus" ] || printf 'DBUS_SESSION_BUS_ADDRESS=%s\n' "$bus"
     # A sanitizer build keeps its options (suppressions, abort on error).
     local name
     for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do

@@ -1,0 +1,25 @@
+// The German texts of the host alerts: the summary line and the details of "antwortet nicht"
+// and "antwortet wieder", and how long a host was down in words. Used by HostAlerts.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+QString DownSummary(const QString& host); // "Echolotse: <host> antwortet nicht"
+QString BackSummary(const QString& host); // "Echolotse: <host> antwortet wieder"
+
+// "Keine Antwort seit 14:05:09" (with the date in front of the time when the first failure was
+// on another day than now), then a line "Zuletzt: <status text>".
+QString DownBody(const QDateTime& firstFailure, const QDateTime& now, const QString& statusText);
+// "nach 12 Minuten, Antwortzeit 3 ms".
+QString BackBody(qint64 downSeconds, qint32 roundTripMs);
+
+// How long the host was down: "nach 45 Sekunden" under a minute, then whole minutes (rounded)
+// "nach 12 Minuten", from an hour on "nach 2 Stunden 5 Minuten", from a day on "nach 1 Tag
+// 3 Stunden"; singular forms for 1, a zero remainder left out.
+QString DownDurationText(qint64 seconds);
+
+// The tray icon's tool tip: "Echolotse – <status text>" (an en dash between), the name alone
+// while there is no outcome to show. The tray module cuts it to its 63 characters.
+QString TrayToolTipText(const QString& programName, const QString& statusText);

@@ -1,0 +1,75 @@
+#include "TrayAlerts.h"
+
+#include "Form1.h"
+#include "NI_Private.h"
+#include "UiResources.h"
+#include "alerts/AlertTexts.h"
+#include "alerts/NotifyAfterSetting.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+
+namespace {
+const QString kProgramName = QStringLiteral("Echolotse");
+
+QString IconFile(const QString& folder) {
+    const QString path = folder + QStringLiteral("echolotse.svg");
+    return QFile::exists(path) ? path : QString();
+}
+} // namespace
+
+TrayAlerts::TrayAlerts(Form1& form, TrayModule& tray, MonitorState& state, ProfileAccess& profile,
+                       const QString& iconFolder, DesktopNotifier::BusConnector connectBus)
+    : tray_(tray), state_(state), profile_(profile),
+      upIcon_((EnsureUiResources(), QIcon(QStringLiteral(":/icons/echolotse.svg")))),
+      downIcon_(QStringLiteral(":/icons/echolotse-down.svg")), balloon_(tray),
+      desktop_(balloon_, upIcon_, IconFile(iconFolder), std::move(connectBus)), alerts_(desktop_),
+      menu_(form, tray, [this](bool on) { SwitchNotifications(on); }),
+      lastCount_(kDefaultNotifyAfter) {
+    tray_.SetContextMenu(menu_.Menu());
+    menu_.NotificationsItem()->setChecked(alerts_.NotifyAfter() > 0);
+    // After the scheduler's own handling of the box: MeasuringOn is already the new state.
+    connect(form.DoPinkChk(), &QCheckBox::toggled, this, [this] { MeasuringSwitched(); });
+}
+
+TrayAlerts::~TrayAlerts() = default;
+
+void TrayAlerts::LoadSettings() {
+    const qint32 count = ReadNotifyAfter(profile_);
+    alerts_.SetNotifyAfter(count);
+    if (count > 0)
+        lastCount_ = count;
+    menu_.NotificationsItem()->setChecked(count > 0);
+}
+
+void TrayAlerts::SwitchNotifications(bool on) {
+    const qint32 count = on ? lastCount_ : 0;
+    alerts_.SetNotifyAfter(count);
+    WriteNotifyAfter(profile_, count);
+    menu_.NotificationsItem()->setChecked(on);
+}
+
+void TrayAlerts::Measured(const MeasurementOutcome& outcome) {
+    // An outcome that arrives after measuring was switched off belongs to no watch any more.
+    if (!state_.MeasuringOn)
+        return;
+    alerts_.Measured(outcome);
+    ShowOnTray(outcome.statusText, alerts_.IsDown());
+}
+
+void TrayAlerts::MeasuringSwitched() {
+    if (state_.MeasuringOn)
+        return;
+    alerts_.MeasuringStopped();
+    ShowOnTray(QString(), false);
+}
+
+void TrayAlerts::ShowOnTray(const QString& statusText, bool down) {
+    if (statusText == shownText_ && down == showsDown_)
+        return;
+    shownText_ = statusText;
+    showsDown_ = down;
+    tray_.NotifyTrayIcon(kNimModify, 0, down ? downIcon_ : upIcon_,
+                         TrayToolTipText(kProgramName, statusText));
+}

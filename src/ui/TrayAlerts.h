@@ -1,0 +1,60 @@
+// What the tray and the desktop tell the user about the host: the host alerts with their
+// notifier (desktop service, balloon as fallback), the tray icon's picture and tool tip after
+// every measurement, and the tray menu with the NotifyAfter setting behind its
+// "Benachrichtigungen" item. Application makes it after the window, feeds it every outcome of
+// the ping cycle and calls LoadSettings in the start sequence. Window's thread only.
+#pragma once
+
+#include "DesktopNotifier.h"
+#include "TrayBalloonNotifier.h"
+#include "TrayMenu.h"
+#include "alerts/HostAlerts.h"
+#include "monitor/MeasurementOutcome.h"
+#include "monitor/MonitorState.h"
+
+#include <QIcon>
+#include <QObject>
+
+class Form1;
+class ProfileAccess;
+class TrayModule;
+
+class TrayAlerts final : public QObject {
+    Q_OBJECT
+public:
+    // iconFolder: where a file of the program's icon may lie for the notification service.
+    TrayAlerts(Form1& form, TrayModule& tray, MonitorState& state, ProfileAccess& profile,
+               const QString& iconFolder, DesktopNotifier::BusConnector connectBus = {});
+    ~TrayAlerts() override;
+
+    // Reads NotifyAfter from the settings file (after LoadSettings has named it).
+    void LoadSettings();
+    // One finished measurement, from the ping cycle's outcome listener.
+    void Measured(const MeasurementOutcome& outcome);
+
+    // The user's choice from the menu: off writes 0, on the last count other than 0 (or the
+    // default). Nothing else writes the key.
+    void SwitchNotifications(bool on);
+
+    HostAlerts& Alerts() { return alerts_; }
+    TrayMenu& Menu() { return menu_; }
+    DesktopNotifier& Desktop() { return desktop_; }
+    bool ShowsDown() const { return showsDown_; }
+
+private:
+    void MeasuringSwitched();
+    void ShowOnTray(const QString& statusText, bool down);
+
+    TrayModule& tray_;
+    MonitorState& state_;
+    ProfileAccess& profile_;
+    QIcon upIcon_;
+    QIcon downIcon_;
+    TrayBalloonNotifier balloon_;
+    DesktopNotifier desktop_;
+    HostAlerts alerts_;
+    TrayMenu menu_;
+    qint32 lastCount_;
+    QString shownText_;
+    bool showsDown_ = false;
+};

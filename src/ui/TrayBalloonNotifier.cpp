@@ -1,0 +1,15 @@
+#include "TrayBalloonNotifier.h"
+
+#include "NI_Private.h"
+
+#include <QSystemTrayIcon>
+
+void TrayBalloonNotifier::Notify(const HostAlert& alert) {
+    QSystemTrayIcon* icon = tray_.Icon();
+    if (!icon)
+        return;
+    icon->showMessage(alert.summary, alert.body,
+                      alert.kind == HostAlertKind::WentDown ? QSystemTrayIcon::Warning
+                                                            : QSystemTrayIcon::Information,
+                      kBalloonMs);
+}

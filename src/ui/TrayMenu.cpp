@@ -1,0 +1,31 @@
+#include "TrayMenu.h"
+
+#include "Form1.h"
+#include "NI_Private.h"
+
+#include <QAction>
+#include <QCheckBox>
+
+TrayMenu::TrayMenu(Form1& form, TrayModule& tray,
+                   std::function<void(bool on)> notificationsSwitched) {
+    menu_.setTitle(QStringLiteral("Echolotse"));
+    showWindow_ = menu_.addAction(QStringLiteral("Fenster anzeigen"));
+    measuring_ = menu_.addAction(QStringLiteral("Messung ein"));
+    measuring_->setCheckable(true);
+    notifications_ = menu_.addAction(QStringLiteral("Benachrichtigungen"));
+    notifications_->setCheckable(true);
+    menu_.addSeparator();
+    quit_ = menu_.addAction(QStringLiteral("Beenden"));
+
+    connect(showWindow_, &QAction::triggered, this, [&tray] { tray.ShowMainWindow(); });
+    // The item sets the box, and the box's notification switches measuring, exactly as a
+    // click on the box would; the box's every change (click, code, menu) sets the item.
+    QCheckBox* box = form.DoPinkChk();
+    measuring_->setChecked(box->isChecked());
+    connect(measuring_, &QAction::triggered, box, [box](bool on) { box->setChecked(on); });
+    connect(box, &QCheckBox::toggled, measuring_, &QAction::setChecked);
+    connect(notifications_, &QAction::triggered, this, std::move(notificationsSwitched));
+    connect(quit_, &QAction::triggered, &form, [&form] { form.Unload(kUnloadByProgram); });
+}
+
+TrayMenu::~TrayMenu() = default;

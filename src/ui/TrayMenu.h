@@ -1,0 +1,35 @@
+// The tray icon's menu, opened by a right click on the icon: "Fenster anzeigen", "Messung ein"
+// (a check item that mirrors the on/off box and drives it as a click on the box does),
+// "Benachrichtigungen" (a check item for notifications on or off) and "Beenden" (the same
+// unload as the window's quit button). TrayAlerts builds it and hands it to the tray module.
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+
+#include <functional>
+
+class Form1;
+class QAction;
+class TrayModule;
+
+class TrayMenu final : public QObject {
+    Q_OBJECT
+public:
+    // notificationsSwitched: the user's choice from the "Benachrichtigungen" item.
+    TrayMenu(Form1& form, TrayModule& tray, std::function<void(bool on)> notificationsSwitched);
+    ~TrayMenu() override;
+
+    QMenu* Menu() { return &menu_; }
+    QAction* ShowWindowItem() const { return showWindow_; }
+    QAction* MeasuringItem() const { return measuring_; }
+    QAction* NotificationsItem() const { return notifications_; }
+    QAction* QuitItem() const { return quit_; }
+
+private:
+    QMenu menu_;
+    QAction* showWindow_ = nullptr;
+    QAction* measuring_ = nullptr;
+    QAction* notifications_ = nullptr;
+    QAction* quit_ = nullptr;
+};
