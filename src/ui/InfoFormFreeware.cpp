@@ -2,6 +2,8 @@
 
 #include "BannerPicture.h"
 #include "BuildConfig.h"
+#include "DesignFont.h"
+#include "FixedLayoutStyle.h"
 #include "UiResources.h"
 #include "WrappingButton.h"
 #include "system/DialogPlacement.h"
@@ -67,7 +69,9 @@ InfoFormFreeware::InfoFormFreeware(DocumentOpener& opener, const Clock& clock)
     setFixedSize(kClientWidthPx, kClientHeightPx);
     setWindowIcon(QIcon(QStringLiteral(":/info/info.svg")));
     setWindowTitle(QStringLiteral("Info"));
+    setFont(DesignFont());
     BuildControls();
+    ApplyFixedLayoutStyle(*this);
     Form_Load();
 }
 
