@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev)
 test_packages=(xvfb openbox trayer xdotool x11-utils locales fonts-liberation fonts-dejavu-core
-    iproute2 util-linux procps clang libclang-rt-14-dev xclip)
+    iproute2 util-linux procps clang libclang-rt-14-dev xclip libsm-dev libice-dev)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then

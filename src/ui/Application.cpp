@@ -6,7 +6,6 @@
 #include "system/LoadSettings.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QPalette>
 #include <QTime>
 
@@ -50,10 +49,10 @@ void Application::ConnectNotifications() {
             [this] { ShowHelp(setup_.appFolder, messages_, opener_); });
     connect(form, &Form1::BannerClicked, this, [this] { OpenMakerSite(opener_); });
     connect(form, &Form1::Unloaded, this, &Application::EndWhenNoWindowLeft);
-    // The end of the desktop session closes the window for good (reason 2).
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::commitDataRequest, this,
-                [this] { form_->Unload(kUnloadBySessionEnd); });
+    // Only the end of the desktop session closes the window for good (reason 2); the session
+    // manager's save requests, a checkpoint or the save before a logout, change nothing.
+    connect(&sessionEnd_, &SessionEndWatcher::SessionEnding, this,
+            [this] { form_->Unload(kUnloadBySessionEnd); });
 }
 
 void Application::Form_Load() {

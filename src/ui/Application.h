@@ -8,6 +8,7 @@
 #include "InfoDialogLauncher.h"
 #include "MessageBoxSink.h"
 #include "NI_Private.h"
+#include "SessionEndWatcher.h"
 #include "common/AppFolder.h"
 #include "common/Clock.h"
 #include "common/ProfileSettings.h"
@@ -26,8 +27,6 @@
 #include <QString>
 
 #include <memory>
-
-class QSessionManager;
 
 struct ApplicationSetup {
     // The folder of the settings file, the logs and the help pages, ending in "/".
@@ -83,5 +82,6 @@ private:
     std::unique_ptr<PingCycle> cycle_;
     std::unique_ptr<MonitorScheduler> scheduler_;
     InfoDialogLauncher infoDialog_;
+    SessionEndWatcher sessionEnd_;
     bool ended_ = false;
 };

@@ -228,7 +228,8 @@ ProgramEnv() {
         "QT_ENABLE_HIGHDPI_SCALING=0"
     # A sanitizer build keeps its options (suppressions, abort on error).
     local name
-    for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    # A case's own session manager is passed on as well.
+    for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS SESSION_MANAGER; do
         [ -z "${!name:-}" ] || printf '%s=%s\n' "$name" "${!name}"
     done
 }
