@@ -82,8 +82,10 @@ void Application::EndWhenNoWindowLeft() {
     if (ended_ || !form_->IsUnloaded())
         return;
     if (infoDialog_.IsOpen()) {
-        // The open info dialog keeps the program alive until it is closed. Queued: the program
-        // ends only after the dialog's destruction has run to its end.
+        // The open info dialog keeps the program alive until it is closed; with the window and
+        // the tray icon gone it is the only way to the program, so it must be in sight. Queued:
+        // the program ends only after the dialog's destruction has run to its end.
+        infoDialog_.ShowInFront();
         connect(&infoDialog_, &InfoDialogLauncher::Closed, this, &Application::EndWhenNoWindowLeft,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         return;

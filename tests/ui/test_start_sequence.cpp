@@ -55,6 +55,7 @@ private slots:
     void TrayIconAndHookAfterLoad();
     void QuitEndsTheProgram();
     void InfoDialogKeepsTheProgramAlive();
+    void MinimisedInfoDialogComesBackWhenTheWindowUnloads();
     void QuitOfTheApplicationIsTheSessionsEnd();
 
 private:
@@ -178,6 +179,25 @@ void TestStartSequence::InfoDialogKeepsTheProgramAlive() {
 
     program.InfoDialog().Dialog()->close();
     QTRY_COMPARE(finished.count(), 1);
+}
+
+// The dialog that keeps the program alive is the user's only way to it: a minimised dialog is
+// shown normal and in front once the main window has unloaded.
+void TestStartSequence::MinimisedInfoDialogComesBackWhenTheWindowUnloads() {
+    TempFolder folder;
+    Application program({folder.Path(), nullptr});
+    program.Form_Load();
+    program.MainWindow().BtnClick(kBtnInfo);
+    InfoFormFreeware* dialog = program.InfoDialog().Dialog();
+    QVERIFY(dialog);
+    dialog->showMinimized();
+    QVERIFY(dialog->isMinimized());
+
+    program.MainWindow().BtnClick(kBtnQuit);
+    QVERIFY(program.MainWindow().IsUnloaded());
+    QVERIFY(!dialog->isMinimized());
+    QVERIFY(dialog->isVisible());
+    program.InfoDialog().Dialog()->close();
 }
 
 // The session manager's end of the session (Die) reaches the program as a quit of the
