@@ -6,7 +6,6 @@
 #include "system/LoadSettings.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QPalette>
 #include <QTime>
 
@@ -56,10 +55,10 @@ void Application::ConnectNotifications() {
             [this] { ShowHelp(setup_.appFolder, messages_, opener_); });
     connect(form, &Form1::BannerClicked, this, [this] { OpenMakerSite(opener_); });
     connect(form, &Form1::Unloaded, this, &Application::EndWhenNoWindowLeft);
-    // The end of the desktop session closes the window for good (reason 2).
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::commitDataRequest, this,
-                [this] { form_->Unload(kUnloadBySessionEnd); });
+    // Only the end of the desktop session closes the window for good (reason 2); the session
+    // manager's save requests, a checkpoint or the save before a logout, change nothing.
+    connect(&sessionEnd_, &SessionEndWatcher::SessionEnding, this,
+            [this] { form_->Unload(kUnloadBySessionEnd); });
 }
 
 void Application::Form_Load() {
@@ -91,8 +90,10 @@ void Application::EndWhenNoWindowLeft() {
     if (ended_ || !form_->IsUnloaded())
         return;
     if (infoDialog_.IsOpen()) {
-        // The open info dialog keeps the program alive until it is closed. Queued: the program
-        // ends only after the dialog's destruction has run to its end.
+        // The open info dialog keeps the program alive until it is closed; with the window and
+        // the tray icon gone it is the only way to the program, so it must be in sight. Queued:
+        // the program ends only after the dialog's destruction has run to its end.
+        infoDialog_.ShowInFront();
         connect(&infoDialog_, &InfoDialogLauncher::Closed, this, &Application::EndWhenNoWindowLeft,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         return;

@@ -9,6 +9,7 @@
 #include "MessageBoxSink.h"
 #include "NI_Private.h"
 #include "TrayAlerts.h"
+#include "SessionEndWatcher.h"
 #include "common/AppFolder.h"
 #include "common/Clock.h"
 #include "common/ProfileSettings.h"
@@ -28,8 +29,6 @@
 #include <QString>
 
 #include <memory>
-
-class QSessionManager;
 
 struct ApplicationSetup {
     // The folder of the settings file, the logs and the help pages, ending in "/".
@@ -88,5 +87,6 @@ private:
     InfoDialogLauncher infoDialog_;
     std::unique_ptr<TrayAlerts> trayAlerts_;
     std::unique_ptr<MetricsPublisher> metrics_; // the metrics page, when the settings ask for it
+    SessionEndWatcher sessionEnd_;
     bool ended_ = false;
 };

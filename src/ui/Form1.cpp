@@ -3,6 +3,8 @@
 #include "AccessibleNames.h"
 #include "BannerPicture.h"
 #include "BuildConfig.h"
+#include "DesignFont.h"
+#include "FixedLayoutStyle.h"
 #include "NI_Private.h"
 #include "ReturnPressesFocusedButton.h"
 #include "SurfaceView.h"
@@ -12,7 +14,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -26,23 +27,6 @@ namespace {
 constexpr QSize kButtonIconSize{32, 32}; // px
 constexpr int kFrameCheckStepMs = 50;    // ms between looks at the frame after the first show
 constexpr int kFrameChecks = 30;         // 1.5 s in all
-
-QFont DesignFont() {
-    // The design font where it is installed, otherwise the metric twin of Arial, which is near
-    // it in width. Chosen by name from the installed families: fontconfig would answer any
-    // name with its own best match (often the wider DejaVu Sans).
-    const QStringList installed = QFontDatabase::families();
-    QStringList families;
-    for (const char* name : {"Microsoft Sans Serif", "MS Sans Serif", "Liberation Sans", "Arial"})
-        if (installed.contains(QString::fromLatin1(name), Qt::CaseInsensitive))
-            families.append(QString::fromLatin1(name));
-    QFont font;
-    if (!families.isEmpty())
-        font.setFamilies(families);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    return font;
-}
 
 QString BannerToolTip() {
     return QStringLiteral("Klicken Sie hier, um noch mehr interessante ") +
@@ -143,6 +127,7 @@ void Form1::BuildControls() {
     frame1_->setGeometry(188, 436, 209, 53);
     autoStartChk_->setText(QStringLiteral("Soll das Tool &automatisch aufgerufen werden?"));
     autoStartChk_->setGeometry(12, 16, 193, 29);
+    ApplyFixedLayoutStyle(*this);
 }
 
 void Form1::SetTabOrder() {

@@ -23,6 +23,14 @@ void InfoDialogLauncher::ShowInfoDialog() {
             emit Closed();
         });
     }
+    ShowInFront();
+}
+
+void InfoDialogLauncher::ShowInFront() {
+    if (!dialog_)
+        return;
+    // show() leaves a minimised window iconic: take the minimised state away first.
+    dialog_->setWindowState(dialog_->windowState() & ~Qt::WindowMinimized);
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();

@@ -20,6 +20,8 @@ public:
     // Builds and shows the dialog, not modal and without owner; when one is open already, it
     // is brought to the front as it is.
     void ShowInfoDialog();
+    // Shows the open dialog normal (not minimised) and in front; nothing when none is open.
+    void ShowInFront();
     bool IsOpen() const { return !dialog_.isNull(); }
     // The open dialog, or nullptr.
     InfoFormFreeware* Dialog() const { return dialog_.data(); }

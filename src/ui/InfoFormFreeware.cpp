@@ -3,7 +3,10 @@
 #include "AccessibleNames.h"
 #include "BannerPicture.h"
 #include "BuildConfig.h"
+#include "DesignFont.h"
+#include "FixedLayoutStyle.h"
 #include "ReturnPressesFocusedButton.h"
+#include "SettledPlacement.h"
 #include "UiResources.h"
 #include "WrappingButton.h"
 #include "system/DialogPlacement.h"
@@ -18,12 +21,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 
 namespace {
-
-constexpr int kFrameWaitStepMs = 50;
-constexpr int kFrameWaitTries = 20; // one second at the most
 
 QString MakerName() {
     return QString::fromUtf8(BuildConfig::kMakerName);
@@ -69,7 +68,9 @@ InfoFormFreeware::InfoFormFreeware(DocumentOpener& opener, const Clock& clock)
     setFixedSize(kClientWidthPx, kClientHeightPx);
     setWindowIcon(QIcon(QStringLiteral(":/info/info.svg")));
     setWindowTitle(QStringLiteral("Info"));
+    setFont(DesignFont());
     BuildControls();
+    ApplyFixedLayoutStyle(*this);
     Form_Load();
     GiveAccessibleNames(this);
     ReturnPressesFocusedButton(this);
@@ -175,27 +176,13 @@ void InfoFormFreeware::keyPressEvent(QKeyEvent* event) {
 
 void InfoFormFreeware::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (placed_)
+    if (placement_)
         return;
-    placed_ = true;
-    PlaceOnScreen();
-    PlaceOnceFrameKnown(kFrameWaitTries);
-}
-
-void InfoFormFreeware::PlaceOnceFrameKnown(int triesLeft) {
-    // The window manager reports its frame a moment after the dialog is mapped; centre again
-    // with the outer size then. Without a frame (no window manager) the dialog stays put.
-    QTimer::singleShot(kFrameWaitStepMs, this, [this, triesLeft] {
-        if (frameGeometry().size() != size())
-            PlaceOnScreen();
-        else if (triesLeft > 1)
-            PlaceOnceFrameKnown(triesLeft - 1);
+    // Placed once, at the first show; the window manager's frame and its own placement come
+    // a moment later, so the placement watches until the dialog stands where it belongs.
+    placement_ = new SettledPlacement(*this, [this](const QSize& outerSize) {
+        const QScreen* screen = this->screen();
+        return screen ? DialogPlacement(screen->geometry(), outerSize) : pos();
     });
-}
-
-void InfoFormFreeware::PlaceOnScreen() {
-    const QScreen* screen = this->screen();
-    if (!screen)
-        return;
-    move(DialogPlacement(screen->geometry(), frameGeometry().size()));
+    placement_->Start();
 }

@@ -12,6 +12,7 @@
 class BannerPicture;
 class QLabel;
 class QPushButton;
+class SettledPlacement;
 
 class InfoFormFreeware final : public QDialog {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
     QPushButton* Btn(int index) const { return btn_.value(index); }
     QLabel* Label0() const { return label0_; }
     BannerPicture* Image1() const { return image1_; }
+    // The placement at the first show; nullptr before it.
+    SettledPlacement* Placement() const { return placement_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -38,13 +41,11 @@ protected:
 private:
     void BuildControls();
     void Form_Load();
-    void PlaceOnScreen();
-    void PlaceOnceFrameKnown(int triesLeft);
 
     DocumentOpener& opener_;
     const Clock& clock_;
     BannerPicture* image1_;
     QLabel* label0_;
     QMap<int, QPushButton*> btn_;
-    bool placed_ = false;
+    SettledPlacement* placement_ = nullptr; // made at the first show
 };

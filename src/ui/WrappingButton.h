@@ -13,10 +13,9 @@ public:
     // The font the caption is drawn in: the button's own, made smaller where the caption
     // would not fit.
     QFont CaptionFont() const;
+    // The room the style leaves for the caption inside the button's frame.
+    QRect CaptionArea() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    QRect CaptionArea() const;
 };

@@ -3,6 +3,18 @@
 # the cases share no display but take turns (they are heavy on a small machine).
 add_executable(e2e_window_shot ${CMAKE_CURRENT_LIST_DIR}/WindowShot.cpp)
 target_link_libraries(e2e_window_shot PRIVATE Qt6::Gui)
+# A small X session manager (libSM/libICE, test packages) for the session cases, which skip
+# without it.
+find_path(E2E_SM_INCLUDE X11/SM/SMlib.h)
+find_library(E2E_SM_LIBRARY SM)
+find_library(E2E_ICE_LIBRARY ICE)
+set(e2e_session_manager "")
+if(E2E_SM_INCLUDE AND E2E_SM_LIBRARY AND E2E_ICE_LIBRARY)
+    add_executable(e2e_session_manager ${CMAKE_CURRENT_LIST_DIR}/SessionManager.cpp)
+    target_include_directories(e2e_session_manager PRIVATE ${E2E_SM_INCLUDE})
+    target_link_libraries(e2e_session_manager PRIVATE ${E2E_SM_LIBRARY} ${E2E_ICE_LIBRARY})
+    set(e2e_session_manager $<TARGET_FILE:e2e_session_manager>)
+endif()
 
 file(GLOB e2e_case_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/cases*.sh)
 foreach(case_file ${e2e_case_files})
@@ -14,9 +26,16 @@ foreach(case_file ${e2e_case_files})
             COMMAND ${CMAKE_COMMAND} -E env
                 ECHOLOTSE_BIN=$<TARGET_FILE:echolotse>
                 E2E_SHOT=$<TARGET_FILE:e2e_window_shot>
+                E2E_SESSION_MANAGER=${e2e_session_manager}
                 E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts
                 bash ${CMAKE_CURRENT_LIST_DIR}/run_e2e.sh ${case_name})
         set_tests_properties(e2e_${case_name} PROPERTIES
             TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK echolotse_e2e_display)
     endforeach()
+endforeach()
+# Thirty opens of the info dialog take longer than one case usually does.
+foreach(case_name info_placement_640x480 info_placement_1280x800)
+    if(TEST e2e_${case_name})
+        set_tests_properties(e2e_${case_name} PROPERTIES TIMEOUT 400)
+    endif()
 endforeach()

@@ -138,13 +138,14 @@ XServerIsOurs() {
 
 XServerStarting() { Alive "$1" && ! XServerIsOurs "$2" "$1"; }
 
-# Starts Xvfb on the first free display from :90 up. It listens on the display's path socket
+# Starts Xvfb on the first free display from :90 up, with a screen of 1024x768 pixels or the size
+# a case file gives its case in E2E_SCREEN_SIZE_<case>. It listens on the display's path socket
 # only (no TCP, no abstract socket, which would belong to this network namespace alone).
 StartDisplay() {
-    local n pid deadline
+    local n pid deadline sizeName="E2E_SCREEN_SIZE_$E2E_CASE"
     for n in $(seq 90 189); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -nolisten tcp -nolisten local -screen 0 1024x768x24 -dpi 96 -noreset \
+        Xvfb ":$n" -nolisten tcp -nolisten local -screen 0 "${!sizeName:-1024x768}x24" -dpi 96 -noreset \
             >"$E2E_TMP/xvfb.log" 2>&1 &
         pid=$!
         deadline=$(($(NowNs) + 15000000000))
@@ -232,7 +233,8 @@ ProgramEnv() {
     [ -z "$bus" ] || printf 'DBUS_SESSION_BUS_ADDRESS=%s\n' "$bus"
     # A sanitizer build keeps its options (suppressions, abort on error).
     local name
-    for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    # A case's own session manager is passed on as well.
+    for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS SESSION_MANAGER; do
         [ -z "${!name:-}" ] || printf '%s=%s\n' "$name" "${!name}"
     done
 }

@@ -375,6 +375,19 @@ private slots:
         QVERIFY(launcher_->Dialog()->Label0()->text().contains(QStringLiteral("\u00a9 2032 ")));
     }
 
+    // A minimised dialog comes back normal and in front at the next Info click.
+    void minimisedDialogComesBackNormal() {
+        launcher_->ShowInfoDialog();
+        QPointer<InfoFormFreeware> dialog = launcher_->Dialog();
+        dialog->showMinimized();
+        QVERIFY(dialog->isMinimized());
+        launcher_->ShowInfoDialog();
+        QCOMPARE(launcher_->Dialog(), dialog.data());
+        QVERIFY(!dialog->isMinimized());
+        QVERIFY(dialog->isVisible());
+        QTRY_VERIFY(dialog->isActiveWindow());
+    }
+
     void closeBoxDestroys() {
         QSignalSpy closed(launcher_.get(), &InfoDialogLauncher::Closed);
         launcher_->ShowInfoDialog();

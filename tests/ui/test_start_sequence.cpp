@@ -55,6 +55,8 @@ private slots:
     void TrayIconAndHookAfterLoad();
     void QuitEndsTheProgram();
     void InfoDialogKeepsTheProgramAlive();
+    void MinimisedInfoDialogComesBackWhenTheWindowUnloads();
+    void QuitOfTheApplicationIsTheSessionsEnd();
 
 private:
     TempFolder config_;
@@ -177,6 +179,44 @@ void TestStartSequence::InfoDialogKeepsTheProgramAlive() {
 
     program.InfoDialog().Dialog()->close();
     QTRY_COMPARE(finished.count(), 1);
+}
+
+// The dialog that keeps the program alive is the user's only way to it: a minimised dialog is
+// shown normal and in front once the main window has unloaded.
+void TestStartSequence::MinimisedInfoDialogComesBackWhenTheWindowUnloads() {
+    TempFolder folder;
+    Application program({folder.Path(), nullptr});
+    program.Form_Load();
+    program.MainWindow().BtnClick(kBtnInfo);
+    InfoFormFreeware* dialog = program.InfoDialog().Dialog();
+    QVERIFY(dialog);
+    dialog->showMinimized();
+    QVERIFY(dialog->isMinimized());
+
+    program.MainWindow().BtnClick(kBtnQuit);
+    QVERIFY(program.MainWindow().IsUnloaded());
+    QVERIFY(!dialog->isMinimized());
+    QVERIFY(dialog->isVisible());
+    program.InfoDialog().Dialog()->close();
+}
+
+// The session manager's end of the session (Die) reaches the program as a quit of the
+// application: the main window closes for good, also when it is hidden in the tray.
+void TestStartSequence::QuitOfTheApplicationIsTheSessionsEnd() {
+    TempFolder folder;
+    Application program({folder.Path(), nullptr});
+    QSignalSpy finished(&program, &Application::Finished);
+    program.Form_Load();
+    program.MainWindow().BtnClick(kBtnHide);
+    QEvent notQuit(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &notQuit);
+    QVERIFY(!program.MainWindow().IsUnloaded());
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QVERIFY(program.MainWindow().IsUnloaded());
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!program.Tray().Icon());
 }
 
 QTEST_MAIN(TestStartSequence)

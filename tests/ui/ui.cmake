@@ -3,3 +3,6 @@
 echolotse_add_test(test_form1 SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_form1.cpp LIBS echolotse_ui)
 echolotse_add_test(test_tray_hook SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_tray_hook.cpp LIBS echolotse_ui)
 echolotse_add_test(test_start_sequence SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_start_sequence.cpp LIBS echolotse_ui)
+# Every text of the main window and the info dialog fits its room, in the fonts actually used.
+echolotse_add_test(test_text_fit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_fit.cpp
+                   LIBS echolotse_ui LOCALES)
