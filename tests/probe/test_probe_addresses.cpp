@@ -43,7 +43,7 @@ void TestProbeAddresses::ParseAndFormat() {
     EchoReply reply;
     QCOMPARE(probe.SendEcho(text, QStringLiteral("ABC"), reply), 0);
     QCOMPARE(echo.calls.size(), 1);
-    QCOMPARE(echo.calls[0].destination, address);
+    QVERIFY(echo.calls[0].destination == IpAddress(address));
     QCOMPARE(echo.calls[0].timeoutMs, 500);
 }
 
