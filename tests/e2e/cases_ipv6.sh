@@ -30,19 +30,25 @@ Case_ipv6_echoes_ignored() {
     QuitByButton
 }
 
-# A name that has only an IPv6 address (in the namespace's own /etc/hosts) is measured over
-# IPv6, not reported as a name error; its rows go to the file named after the name. A name with
-# both kinds is measured over IPv4: with IPv4 echoes ignored it times out.
+# A name that has only an IPv6 address (in the namespace's own /etc/hosts; an address put on lo,
+# as glibc answers an IPv4 lookup of a name on "::1" with 127.0.0.1) is measured over IPv6, not
+# reported as a name error; its rows go to the file named after the name. A name with both
+# kinds is measured over IPv4: with IPv4 echoes ignored it times out.
 Case_ipv6_only_name() {
-    PrepareProgramFolder "$(IniText Server=nur6.test Interval=0 PingOnStartup=1)"
+    PrepareProgramFolder "$(IniText Server=echolotse-e2e.invalid Interval=0 PingOnStartup=1)"
     mkdir -p "$E2E_TMP/harness-run"
-    printf '127.0.0.1 localhost\n::1 nur6.test\n127.0.0.1 beide.test\n::1 beide.test\n' \
+    printf '127.0.0.1 localhost\nfd00:e::6 nur6.test\n127.0.0.1 beide.test\nfd00:e::6 beide.test\n' \
         >"$E2E_TMP/harness-run/hosts"
     chmod 0644 "$E2E_TMP/harness-run/hosts"
     StartInMounts 'mount --bind "$E2E_TMP/harness-run/hosts" /etc/hosts' "${kReplySysctls[@]}" \
         net.ipv4.icmp_echo_ignore_all=1
     WaitForMainWindow
+    nsenter -t "$E2E_PROGRAM_PID" -n -- ip -6 addr add fd00:e::6/128 dev lo nodad ||
+        Fail "cannot put fd00:e::6 on the program's loopback"
     local log files
+    ClickClient "${kHostFieldCentre[@]}"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 nur6.test
     log=$(LogPath nur6.test)
     WaitFor 20 "two rows for the IPv6-only name" LogHasRows "$log" 2
     CheckLog "$log" "$kLoopbackMs"
