@@ -35,6 +35,9 @@ qint32 GenericWinsockModule::SendEcho(const QString& address, const QString& pay
             destination = IpAddress(*ipv4);
     } else {
         destination = ParseIpv6Text(address);
+        // An IPv4-mapped address (::ffff:a.b.c.d) names an IPv4 host: ICMPv6 cannot reach it.
+        if (destination && destination->IsIpv4Mapped())
+            destination = IpAddress(destination->MappedIpv4());
     }
     if (!destination)
         return kStatusBadAddress;

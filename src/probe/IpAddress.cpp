@@ -59,6 +59,17 @@ bool IpAddress::IsUnspecified() const {
     return std::all_of(ipv6.begin(), ipv6.end(), [](quint8 b) { return b == 0; });
 }
 
+bool IpAddress::IsIpv4Mapped() const {
+    return isIpv6 &&
+           std::all_of(ipv6.begin(), ipv6.begin() + 10, [](quint8 b) { return b == 0; }) &&
+           ipv6[10] == 0xFF && ipv6[11] == 0xFF;
+}
+
+quint32 IpAddress::MappedIpv4() const {
+    return (quint32(ipv6[12]) << 24) | (quint32(ipv6[13]) << 16) | (quint32(ipv6[14]) << 8) |
+           quint32(ipv6[15]);
+}
+
 bool operator==(const IpAddress& a, const IpAddress& b) {
     if (a.isIpv6 != b.isIpv6)
         return false;

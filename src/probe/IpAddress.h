@@ -23,6 +23,9 @@ struct IpAddress {
 
     // 0.0.0.0 or ::, which the kernel turns into a local address.
     bool IsUnspecified() const;
+    // ::ffff:a.b.c.d, an IPv4 address in IPv6 form; MappedIpv4 gives a.b.c.d (host order).
+    bool IsIpv4Mapped() const;
+    quint32 MappedIpv4() const;
 
     // Equal addresses of the same family; the scope counts only where both name one.
     friend bool operator==(const IpAddress& a, const IpAddress& b);
