@@ -12,17 +12,34 @@ bool GenericWinsockModule::StartWinsock() {
 void GenericWinsockModule::StopWinsock() {}
 
 QString GenericWinsockModule::ResolveHost(const QString& host) {
-    const QList<quint32> addresses = lookup_.LookupIpv4(host.toUtf8());
-    if (addresses.isEmpty())
+    if (LooksLikeIpv6Address(host)) {
+        const std::optional<IpAddress> typed = ParseIpv6Text(host);
+        return typed ? FormatIpv6(*typed) : QString();
+    }
+    const QByteArray name = host.toUtf8();
+    const QList<quint32> addresses = lookup_.LookupIpv4(name);
+    if (!addresses.isEmpty())
+        return FormatDottedQuad(addresses.first());
+    const QList<IpAddress> ipv6Addresses = lookup_.LookupIpv6(name);
+    if (ipv6Addresses.isEmpty())
         return {};
-    return FormatDottedQuad(addresses.first());
+    return FormatIpv6(ipv6Addresses.first());
 }
 
 qint32 GenericWinsockModule::SendEcho(const QString& address, const QString& payload,
                                       EchoReply& reply) {
-    const std::optional<quint32> destination = ParseDottedQuad(address);
-    // 255.255.255.255 equals the failure marker of the classic address conversion.
-    if (!destination || *destination == 0xFFFFFFFFu)
+    std::optional<IpAddress> destination;
+    if (const std::optional<quint32> ipv4 = ParseDottedQuad(address)) {
+        // 255.255.255.255 equals the failure marker of the classic address conversion.
+        if (*ipv4 != 0xFFFFFFFFu)
+            destination = IpAddress(*ipv4);
+    } else {
+        destination = ParseIpv6Text(address);
+        // An IPv4-mapped address (::ffff:a.b.c.d) names an IPv4 host: ICMPv6 cannot reach it.
+        if (destination && destination->IsIpv4Mapped())
+            destination = IpAddress(destination->MappedIpv4());
+    }
+    if (!destination)
         return kStatusBadAddress;
     const QByteArray bytes = payload.toUtf8();
     qint32 status = kStatusBufferTooSmall;

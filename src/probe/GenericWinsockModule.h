@@ -6,6 +6,7 @@
 #include "EchoStatusText.h"
 #include "GetAddrInfoLookup.h"
 #include "IcmpEcho.h"
+#include "IpAddress.h"
 #include "IpStatus.h"
 #include "Ipv4Text.h"
 #include "LinuxIcmpEcho.h"
@@ -26,10 +27,14 @@ public:
     // Nothing to clean up, so no warning is ever shown.
     void StopWinsock() override;
     // The host name goes to the lookup unchanged (as UTF-8); the first IPv4 address as
-    // dotted text, or the empty text when the lookup fails or finds no address.
+    // dotted text. Only a name without any IPv4 address is looked up again for IPv6: its
+    // first IPv6 address in the usual IPv6 text. A typed IPv6 address (brackets and a zone
+    // such as "fe80::1%lo" allowed) is taken as it is, without a lookup, in the usual text.
+    // The empty text when the lookup fails or finds no address.
     QString ResolveHost(const QString& host) override;
-    // -1 without sending when the address is no strict dotted quad or is 255.255.255.255
-    // (the reply record is left as it is); otherwise one echo with the payload's UTF-8 bytes
+    // -1 without sending when the address is neither a strict dotted quad (255.255.255.255
+    // refused) nor an IPv6 address text (the reply record is left as it is); otherwise one
+    // ICMP or ICMPv6 echo with the payload's UTF-8 bytes
     // and a 500 ms time-out; the status goes into reply.Status and is returned, the
     // round-trip time into reply.RoundTripTime in whole ms rounded down (a reply under
     // 1 ms is 0 ms), 0 when no reply came. A payload longer than kMaxPayloadBytes gives

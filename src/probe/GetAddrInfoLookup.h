@@ -1,4 +1,4 @@
-// Name lookup through getaddrinfo (IPv4 only), afresh for every call: no cache.
+// Name lookup through getaddrinfo, one family per call, afresh for every call: no cache.
 // Created by the program's start-up and handed to GenericWinsockModule.
 #pragma once
 
@@ -7,4 +7,5 @@
 class GetAddrInfoLookup : public NameLookup {
 public:
     QList<quint32> LookupIpv4(const QByteArray& host) override;
+    QList<IpAddress> LookupIpv6(const QByteArray& host) override;
 };

@@ -2,6 +2,8 @@
 // calls it. LinuxIcmpEcho is the real one; tests may use a fake.
 #pragma once
 
+#include "IpAddress.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -17,7 +19,9 @@ struct EchoResult {
 class IcmpEcho {
 public:
     virtual ~IcmpEcho() = default;
-    // Sends one echo request with the payload bytes to the IPv4 address (host byte order) and
-    // waits at most timeoutMs for the reply or an ICMP error about it.
-    virtual EchoResult Echo(quint32 destination, const QByteArray& payload, int timeoutMs) = 0;
+    // Sends one echo request with the payload bytes to the IPv4 or IPv6 address and waits at
+    // most timeoutMs for the reply or an ICMP error about it. Safe to call from any one thread
+    // at a time per object (the real one keeps no state between calls).
+    virtual EchoResult Echo(const IpAddress& destination, const QByteArray& payload,
+                            int timeoutMs) = 0;
 };

@@ -33,6 +33,37 @@ std::optional<std::size_t> Ipv4HeaderBytes(std::span<const quint8> packet) {
 }
 
 constexpr quint8 kProtocolIcmp = 1;
+constexpr quint8 kNextHeaderIcmpv6 = 58;
+
+quint8 RequestType(const EchoKey& key) {
+    return key.destination.isIpv6 ? kIcmpv6EchoRequest : kIcmpEchoRequest;
+}
+
+quint8 ReplyType(const EchoKey& key) {
+    return key.destination.isIpv6 ? kIcmpv6EchoReply : kIcmpEchoReply;
+}
+
+// ICMPv6 errors by the IPv4 code of the same meaning; code -1 stands for every other code
+// of the type. The first row that fits wins.
+struct Icmpv6ErrorRow {
+    int type;
+    int code;
+    qint32 status;
+};
+constexpr Icmpv6ErrorRow kIcmpv6Errors[] = {
+    {kIcmpv6DestUnreachable, 0, kStatusDestNetUnreachable},   // no route to destination
+    {kIcmpv6DestUnreachable, 2, kStatusDestNetUnreachable},   // beyond the scope of the source
+    {kIcmpv6DestUnreachable, 1, kStatusDestHostUnreachable},  // administratively prohibited
+    {kIcmpv6DestUnreachable, 3, kStatusDestHostUnreachable},  // address unreachable
+    {kIcmpv6DestUnreachable, 5, kStatusDestHostUnreachable},  // source address failed policy
+    {kIcmpv6DestUnreachable, 6, kStatusDestHostUnreachable},  // reject route to destination
+    {kIcmpv6DestUnreachable, 4, kStatusDestPortUnreachable},  // port unreachable
+    {kIcmpv6DestUnreachable, -1, kStatusDestHostUnreachable}, // source routing and the rest
+    {kIcmpv6PacketTooBig, -1, kStatusPacketTooBig},
+    {kIcmpv6TimeExceeded, 1, kStatusTtlExpiredReassembly}, // fragment reassembly
+    {kIcmpv6TimeExceeded, -1, kStatusTtlExpiredTransit},   // hop limit exceeded in transit
+    {kIcmpv6ParameterProblem, -1, kStatusParameterProblem},
+};
 
 IcmpMatch Error(qint32 status) {
     return {IcmpMatchKind::Error, status};
@@ -68,6 +99,30 @@ std::vector<quint8> BuildEchoRequest(quint16 identifier, quint16 sequence,
     return packet;
 }
 
+std::vector<quint8> BuildIcmpv6EchoRequest(quint16 identifier, quint16 sequence,
+                                           std::span<const quint8> payload) {
+    std::vector<quint8> packet(kIcmpHeaderBytes + payload.size(), 0);
+    packet[0] = kIcmpv6EchoRequest;
+    packet[4] = quint8(identifier >> 8);
+    packet[5] = quint8(identifier);
+    packet[6] = quint8(sequence >> 8);
+    packet[7] = quint8(sequence);
+    std::copy(payload.begin(), payload.end(), packet.begin() + kIcmpHeaderBytes);
+    return packet;
+}
+
+std::optional<qint32> Icmpv6ErrorStatus(int type, int code) {
+    for (const Icmpv6ErrorRow& row : kIcmpv6Errors) {
+        if (row.type == type && (row.code == code || row.code == -1))
+            return row.status;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint32> ErrorStatusFor(const EchoKey& key, int type, int code) {
+    return key.destination.isIpv6 ? Icmpv6ErrorStatus(type, code) : IcmpErrorStatus(type, code);
+}
+
 std::optional<qint32> IcmpErrorStatus(int type, int code) {
     switch (type) {
     case kIcmpDestUnreachable:
@@ -97,24 +152,47 @@ std::optional<qint32> IcmpErrorStatus(int type, int code) {
     }
 }
 
-IcmpMatch ParseDatagramReply(std::span<const quint8> packet, const EchoKey& key) {
-    if (IsOurEchoHeader(packet, kIcmpEchoReply, key))
+IcmpMatch ParseDatagramReply(std::span<const quint8> packet, const IpAddress& source,
+                             const EchoKey& key) {
+    if (source == key.destination && IsOurEchoHeader(packet, ReplyType(key), key))
         return {IcmpMatchKind::Reply, kStatusSuccess};
     return {};
 }
 
 IcmpMatch ParseDatagramError(std::span<const quint8> quotedEcho, quint8 type, quint8 code,
-                             std::optional<quint32> originalDestination, const EchoKey& key) {
-    if (originalDestination && *originalDestination != key.destination)
+                             std::optional<IpAddress> originalDestination, const EchoKey& key) {
+    if (originalDestination && !(*originalDestination == key.destination))
         return {};
-    if (!IsOurEchoHeader(quotedEcho, kIcmpEchoRequest, key))
+    if (!IsOurEchoHeader(quotedEcho, RequestType(key), key))
         return {};
-    if (const auto status = IcmpErrorStatus(type, code))
+    if (const auto status = ErrorStatusFor(key, type, code))
         return Error(*status);
     return {};
 }
 
+IcmpMatch ParseRawIcmpv6Packet(std::span<const quint8> packet, const IpAddress& source,
+                               const EchoKey& key) {
+    if (!key.destination.isIpv6 || packet.size() < kIcmpHeaderBytes)
+        return {};
+    if (packet[0] == kIcmpv6EchoReply)
+        return ParseDatagramReply(packet, source, key);
+    const auto status = Icmpv6ErrorStatus(packet[0], packet[1]);
+    if (!status)
+        return {}; // our own request seen on loopback, neighbour discovery, other messages
+    // The error quotes our request from its IPv6 header on: version 6, ICMPv6 right after the
+    // fixed header (our request carries no extension header), our destination, our echo.
+    const auto quoted = packet.subspan(kIcmpHeaderBytes);
+    if (quoted.size() < kIpv6HeaderBytes + kIcmpHeaderBytes || (quoted[0] >> 4) != 6 ||
+        quoted[6] != kNextHeaderIcmpv6 || !(IpAddress::Ipv6At(&quoted[24]) == key.destination))
+        return {};
+    if (!IsOurEchoHeader(quoted.subspan(kIpv6HeaderBytes), kIcmpv6EchoRequest, key))
+        return {};
+    return Error(*status);
+}
+
 IcmpMatch ParseRawPacket(std::span<const quint8> packet, const EchoKey& key) {
+    if (key.destination.isIpv6)
+        return {};
     const auto ipBytes = Ipv4HeaderBytes(packet);
     if (!ipBytes || packet[9] != kProtocolIcmp)
         return {};
@@ -123,7 +201,8 @@ IcmpMatch ParseRawPacket(std::span<const quint8> packet, const EchoKey& key) {
         return {};
     const quint8 type = icmp[0];
     if (type == kIcmpEchoReply) {
-        if (Read32(packet, 12) == key.destination && IsOurEchoHeader(icmp, kIcmpEchoReply, key))
+        if (IpAddress(Read32(packet, 12)) == key.destination &&
+            IsOurEchoHeader(icmp, kIcmpEchoReply, key))
             return {IcmpMatchKind::Reply, kStatusSuccess};
         return {};
     }
@@ -133,7 +212,8 @@ IcmpMatch ParseRawPacket(std::span<const quint8> packet, const EchoKey& key) {
     // The error quotes the IP header of our request and at least its 8-byte echo header.
     const auto quoted = icmp.subspan(kIcmpHeaderBytes);
     const auto quotedIpBytes = Ipv4HeaderBytes(quoted);
-    if (!quotedIpBytes || quoted[9] != kProtocolIcmp || Read32(quoted, 16) != key.destination)
+    if (!quotedIpBytes || quoted[9] != kProtocolIcmp ||
+        !(IpAddress(Read32(quoted, 16)) == key.destination))
         return {};
     if (!IsOurEchoHeader(quoted.subspan(*quotedIpBytes), kIcmpEchoRequest, key))
         return {};

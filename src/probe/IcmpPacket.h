@@ -1,15 +1,19 @@
-// ICMP echo packets as plain bytes: build our request, recognise the reply to it or an ICMP
-// error about it. LinuxIcmpEcho calls these; they are pure and safe on any input bytes.
+// ICMP and ICMPv6 echo packets as plain bytes: build our request, recognise the reply to it or
+// an ICMP error about it. LinuxIcmpEcho calls these; they are pure and safe on any input bytes.
+// One rule for every socket kind and both families: a reply is ours when it carries our
+// identifier and sequence and comes from the address the request went to.
 #pragma once
+
+#include "IpAddress.h"
 
 #include <QtGlobal>
 #include <optional>
 #include <span>
 #include <vector>
 
-// What identifies our one request. Addresses in host byte order.
+// What identifies our one request.
 struct EchoKey {
-    quint32 destination = 0;
+    IpAddress destination; // where the request went (never 0.0.0.0 or ::, see LinuxIcmpEcho)
     quint16 identifier = 0;
     quint16 sequence = 0;
     // False when the datagram socket's identifier could not be learnt: the kernel then still
@@ -33,6 +37,14 @@ constexpr quint8 kIcmpTimeExceeded = 11;
 constexpr quint8 kIcmpParameterProblem = 12;
 constexpr std::size_t kIcmpHeaderBytes = 8;
 
+constexpr quint8 kIcmpv6DestUnreachable = 1;
+constexpr quint8 kIcmpv6PacketTooBig = 2;
+constexpr quint8 kIcmpv6TimeExceeded = 3;
+constexpr quint8 kIcmpv6ParameterProblem = 4;
+constexpr quint8 kIcmpv6EchoRequest = 128;
+constexpr quint8 kIcmpv6EchoReply = 129;
+constexpr std::size_t kIpv6HeaderBytes = 40;
+
 // RFC 1071 Internet checksum of the bytes, as the 16-bit value to store big-endian.
 // A packet that carries a correct checksum sums to 0.
 quint16 InternetChecksum(std::span<const quint8> bytes);
@@ -41,19 +53,38 @@ quint16 InternetChecksum(std::span<const quint8> bytes);
 std::vector<quint8> BuildEchoRequest(quint16 identifier, quint16 sequence,
                                      std::span<const quint8> payload);
 
+// ICMPv6 echo request: type 128, code 0, identifier, sequence, payload. The checksum covers
+// a pseudo-header with the source address, which the kernel fills in; it is left 0.
+std::vector<quint8> BuildIcmpv6EchoRequest(quint16 identifier, quint16 sequence,
+                                           std::span<const quint8> payload);
+
 // IP status of an ICMP error type/code; nothing for messages that are no error of ours to
 // report (redirects, echo requests, unknown types).
 std::optional<qint32> IcmpErrorStatus(int type, int code);
 
-// A packet read from a datagram ICMP socket (ICMP header and data, no IP header).
-IcmpMatch ParseDatagramReply(std::span<const quint8> packet, const EchoKey& key);
+// IP status of an ICMPv6 error type/code, by the IPv4 code of the same meaning; nothing for
+// informational messages (echo, neighbour discovery, redirects) and unknown types.
+std::optional<qint32> Icmpv6ErrorStatus(int type, int code);
 
-// An ICMP error from the datagram socket's error queue: the quoted bytes start with the echo
+// The status of an error of the key's family (ICMP for IPv4, ICMPv6 for IPv6).
+std::optional<qint32> ErrorStatusFor(const EchoKey& key, int type, int code);
+
+// A packet without IP header, as a datagram socket (IPv4 or IPv6) or a raw ICMPv6 socket
+// delivers it, from the source address recvfrom named: our echo reply or not ours.
+IcmpMatch ParseDatagramReply(std::span<const quint8> packet, const IpAddress& source,
+                             const EchoKey& key);
+
+// An ICMP error from a datagram socket's error queue: the quoted bytes start with the echo
 // header we sent; originalDestination is the address the error names, when it names one.
 IcmpMatch ParseDatagramError(std::span<const quint8> quotedEcho, quint8 type, quint8 code,
-                             std::optional<quint32> originalDestination, const EchoKey& key);
+                             std::optional<IpAddress> originalDestination, const EchoKey& key);
 
-// A packet read from a raw ICMP socket: IPv4 header, then ICMP. Our reply comes from the
+// A packet read from a raw ICMPv6 socket (no IPv6 header) from source: our reply, or an
+// ICMPv6 error that quotes the IPv6 header and echo header of our request.
+IcmpMatch ParseRawIcmpv6Packet(std::span<const quint8> packet, const IpAddress& source,
+                               const EchoKey& key);
+
+// A packet read from a raw IPv4 ICMP socket: IPv4 header, then ICMP. Our reply comes from the
 // destination with our identifier and sequence and a correct checksum; an ICMP error quotes
 // the IP header and echo header of our request.
 IcmpMatch ParseRawPacket(std::span<const quint8> packet, const EchoKey& key);

@@ -1,5 +1,6 @@
 #include "LinuxIcmpEcho.h"
 
+#include "ErrorQueueMessage.h"
 #include "IcmpPacket.h"
 #include "IpStatus.h"
 
@@ -9,12 +10,11 @@
 #include <ctime>
 
 #include <arpa/inet.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <linux/errqueue.h>
 
 namespace {
 
@@ -43,15 +43,87 @@ private:
     EchoSocketKind kind_;
 };
 
-Socket OpenEchoSocket() {
+int Family(const IpAddress& address) {
+    return address.isIpv6 ? AF_INET6 : AF_INET;
+}
+
+Socket OpenEchoSocket(const IpAddress& destination) {
     const int flags = SOCK_CLOEXEC | SOCK_NONBLOCK;
-    int fd = ::socket(AF_INET, SOCK_DGRAM | flags, IPPROTO_ICMP);
+    const int protocol = destination.isIpv6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP);
+    int fd = ::socket(Family(destination), SOCK_DGRAM | flags, protocol);
     if (fd >= 0)
         return {fd, EchoSocketKind::Datagram};
-    fd = ::socket(AF_INET, SOCK_RAW | flags, IPPROTO_ICMP);
+    fd = ::socket(Family(destination), SOCK_RAW | flags, protocol);
     if (fd >= 0)
         return {fd, EchoSocketKind::Raw};
     return {-1, EchoSocketKind::None};
+}
+
+// A socket address of either family, as the socket calls want it.
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+    sockaddr* Get() { return reinterpret_cast<sockaddr*>(&storage); }
+};
+
+SocketAddress ToSocketAddress(const IpAddress& address, quint16 port = 0) {
+    SocketAddress result;
+    if (address.isIpv6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&result.storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        std::memcpy(in6->sin6_addr.s6_addr, address.ipv6.data(), 16);
+        in6->sin6_scope_id = address.scopeId;
+        result.length = sizeof(sockaddr_in6);
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&result.storage);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        in4->sin_addr.s_addr = htonl(address.ipv4);
+        result.length = sizeof(sockaddr_in);
+    }
+    return result;
+}
+
+std::optional<IpAddress> FromSocketAddress(const sockaddr_storage& storage, socklen_t length) {
+    if (storage.ss_family == AF_INET && length >= socklen_t(sizeof(sockaddr_in))) {
+        const auto* in4 = reinterpret_cast<const sockaddr_in*>(&storage);
+        return IpAddress(ntohl(in4->sin_addr.s_addr));
+    }
+    if (storage.ss_family == AF_INET6 && length >= socklen_t(sizeof(sockaddr_in6))) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&storage);
+        IpAddress address = IpAddress::Ipv6At(in6->sin6_addr.s6_addr);
+        address.scopeId = in6->sin6_scope_id;
+        return address;
+    }
+    return std::nullopt;
+}
+
+// 0.0.0.0 and :: are no host that answers: the kernel sends such an echo to a local address
+// of its choice. As iputils ping does, ask the kernel which one (a UDP socket "connected" to
+// the address sends nothing) and send to that, so that the reply is matched against it.
+// A status from errno when the kernel has no route for it.
+std::optional<IpAddress> LocalAddressFor(const IpAddress& unspecified, qint32& status) {
+    const int fd = ::socket(Family(unspecified), SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        status = kStatusGeneralFailure;
+        return std::nullopt;
+    }
+    const SocketAddress target = ToSocketAddress(unspecified, 1025);
+    SocketAddress local;
+    local.length = sizeof local.storage;
+    std::optional<IpAddress> address;
+    if (::connect(fd, target.Get(), target.length) != 0)
+        status = StatusFromSendErrno(errno);
+    else if (::getsockname(fd, local.Get(), &local.length) != 0)
+        status = kStatusGeneralFailure;
+    else
+        address = FromSocketAddress(local.storage, local.length);
+    ::close(fd);
+    if (!address && status == 0)
+        status = kStatusGeneralFailure;
+    return address;
 }
 
 qint64 NowNs() {
@@ -61,7 +133,7 @@ qint64 NowNs() {
 }
 
 // Every new echo of this process gets the next sequence number, so a late reply to an
-// earlier echo never counts for a later one.
+// earlier echo never counts for a later one. Atomic: any thread may send an echo.
 quint16 NextSequence() {
     static std::atomic<quint16> sequence{quint16(quint32(::getpid()) * 7919u)};
     return ++sequence;
@@ -71,15 +143,24 @@ quint16 NextSequence() {
 // the request (the socket's local port). Either may be missing; that is no failure.
 void PrepareDatagram(int fd, EchoKey& key) {
     const int on = 1;
-    (void)::setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    socklen_t length = sizeof local;
+    if (key.destination.isIpv6)
+        (void)::setsockopt(fd, SOL_IPV6, IPV6_RECVERR, &on, sizeof on);
+    else
+        (void)::setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
+    IpAddress any;
+    any.isIpv6 = key.destination.isIpv6;
+    SocketAddress local = ToSocketAddress(any);
     key.checkIdentifier = false;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
-        local.sin_port != 0) {
-        key.identifier = ntohs(local.sin_port);
+    if (::bind(fd, local.Get(), local.length) != 0)
+        return;
+    local.length = sizeof local.storage;
+    if (::getsockname(fd, local.Get(), &local.length) != 0)
+        return;
+    const quint16 port = local.storage.ss_family == AF_INET6
+                             ? reinterpret_cast<const sockaddr_in6*>(&local.storage)->sin6_port
+                             : reinterpret_cast<const sockaddr_in*>(&local.storage)->sin_port;
+    if (port != 0) {
+        key.identifier = ntohs(port);
         key.checkIdentifier = true;
     }
 }
@@ -89,6 +170,15 @@ void PrepareDatagram(int fd, EchoKey& key) {
 void PrepareRaw(int fd, EchoKey& key) {
     key.identifier = quint16(::getpid());
     key.checkIdentifier = true;
+    if (key.destination.isIpv6) {
+        icmp6_filter filter{};
+        ICMP6_FILTER_SETBLOCKALL(&filter);
+        for (const quint8 type : {kIcmpv6EchoReply, kIcmpv6DestUnreachable, kIcmpv6PacketTooBig,
+                                  kIcmpv6TimeExceeded, kIcmpv6ParameterProblem})
+            ICMP6_FILTER_SETPASS(type, &filter);
+        (void)::setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+        return;
+    }
     quint32 wanted = (1u << kIcmpEchoReply) | (1u << kIcmpDestUnreachable) |
                      (1u << kIcmpSourceQuench) | (1u << kIcmpTimeExceeded) |
                      (1u << kIcmpParameterProblem);
@@ -102,7 +192,7 @@ IcmpMatch ReadErrorQueue(int fd, const EchoKey& key) {
     while (true) {
         quint8 data[kReceiveBufferBytes];
         alignas(cmsghdr) char control[512];
-        sockaddr_in offender{};
+        sockaddr_storage offender{};
         iovec part{data, sizeof data};
         msghdr message{};
         message.msg_name = &offender;
@@ -117,28 +207,10 @@ IcmpMatch ReadErrorQueue(int fd, const EchoKey& key) {
                 continue;
             break;
         }
-        const std::size_t dataBytes = std::min<std::size_t>(std::size_t(got), sizeof data);
-        std::optional<quint32> destination;
-        if (message.msg_namelen >= sizeof(sockaddr_in) && offender.sin_family == AF_INET)
-            destination = ntohl(offender.sin_addr.s_addr);
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR ||
-                c->cmsg_len < CMSG_LEN(sizeof(sock_extended_err)))
-                continue;
-            sock_extended_err error{};
-            std::memcpy(&error, CMSG_DATA(c), sizeof error);
-            IcmpMatch match;
-            if (error.ee_origin == SO_EE_ORIGIN_ICMP) {
-                match = ParseDatagramError({data, dataBytes}, error.ee_type, error.ee_code,
-                                           destination, key);
-            } else if (error.ee_origin == SO_EE_ORIGIN_LOCAL && error.ee_errno != 0) {
-                // A local error (e.g. the path MTU) of this fresh socket's one request.
-                match = {IcmpMatchKind::Error, StatusFromSendErrno(int(error.ee_errno))};
-            }
-            if (best.kind == IcmpMatchKind::NotOurs ||
-                (best.status == kStatusSourceQuench && match.kind == IcmpMatchKind::Error))
-                best = match;
-        }
+        const IcmpMatch match = ParseErrorQueueMessage(message, std::size_t(got), key);
+        if (match.kind != IcmpMatchKind::NotOurs &&
+            (best.kind == IcmpMatchKind::NotOurs || best.status == kStatusSourceQuench))
+            best = match;
     }
     // Clears an error that the socket still holds, so that poll does not wake at once again.
     int pending = 0;
@@ -147,12 +219,26 @@ IcmpMatch ReadErrorQueue(int fd, const EchoKey& key) {
     return best;
 }
 
+IcmpMatch ParsePacket(const Socket& socket, std::span<const quint8> packet,
+                      const std::optional<IpAddress>& source, const EchoKey& key) {
+    if (socket.Kind() == EchoSocketKind::Raw && !key.destination.isIpv6)
+        return ParseRawPacket(packet, key); // the source is in the IPv4 header
+    if (!source)
+        return {};
+    if (socket.Kind() == EchoSocketKind::Raw)
+        return ParseRawIcmpv6Packet(packet, *source, key);
+    return ParseDatagramReply(packet, *source, key);
+}
+
 // Reads every waiting packet; the first that is our reply or an error about our request wins.
 IcmpMatch ReadPackets(const Socket& socket, const EchoKey& key, qint64& receivedNs) {
     IcmpMatch best;
     while (true) {
         quint8 data[kReceiveBufferBytes];
-        const ssize_t got = ::recv(socket.Fd(), data, sizeof data, MSG_DONTWAIT);
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t got = ::recvfrom(socket.Fd(), data, sizeof data, MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
         const qint64 now = NowNs();
         if (got < 0) {
             if (errno == EINTR)
@@ -161,9 +247,8 @@ IcmpMatch ReadPackets(const Socket& socket, const EchoKey& key, qint64& received
         }
         const std::span<const quint8> packet(data,
                                              std::min<std::size_t>(std::size_t(got), sizeof data));
-        const IcmpMatch match = socket.Kind() == EchoSocketKind::Raw
-                                    ? ParseRawPacket(packet, key)
-                                    : ParseDatagramReply(packet, key);
+        const IcmpMatch match =
+            ParsePacket(socket, packet, FromSocketAddress(from, fromLength), key);
         if (match.kind == IcmpMatchKind::NotOurs)
             continue;
         receivedNs = now;
@@ -177,8 +262,9 @@ IcmpMatch ReadPackets(const Socket& socket, const EchoKey& key, qint64& received
 
 } // namespace
 
-EchoResult LinuxIcmpEcho::Echo(quint32 destination, const QByteArray& payload, int timeoutMs) {
-    const Socket socket = OpenEchoSocket();
+EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& payload,
+                               int timeoutMs) {
+    const Socket socket = OpenEchoSocket(destination);
     EchoResult result;
     result.socketKind = socket.Kind();
     if (socket.Kind() == EchoSocketKind::None) {
@@ -187,25 +273,31 @@ EchoResult LinuxIcmpEcho::Echo(quint32 destination, const QByteArray& payload, i
     }
     EchoKey key;
     key.destination = destination;
+    if (destination.IsUnspecified()) {
+        const std::optional<IpAddress> local = LocalAddressFor(destination, result.status);
+        if (!local)
+            return result;
+        key.destination = *local;
+    }
     key.sequence = NextSequence();
     if (socket.Kind() == EchoSocketKind::Datagram)
         PrepareDatagram(socket.Fd(), key);
     else
         PrepareRaw(socket.Fd(), key);
 
-    const auto request = BuildEchoRequest(
-        key.identifier, key.sequence,
-        {reinterpret_cast<const quint8*>(payload.constData()), std::size_t(payload.size())});
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = htonl(destination);
+    const std::span<const quint8> payloadBytes(reinterpret_cast<const quint8*>(payload.constData()),
+                                               std::size_t(payload.size()));
+    const auto request = key.destination.isIpv6
+                             ? BuildIcmpv6EchoRequest(key.identifier, key.sequence, payloadBytes)
+                             : BuildEchoRequest(key.identifier, key.sequence, payloadBytes);
+    const SocketAddress target = ToSocketAddress(key.destination);
 
     const qint64 sentNs = NowNs();
     const qint64 deadlineNs = sentNs + qint64(timeoutMs) * 1000000;
     ssize_t sent;
     do {
-        sent = ::sendto(socket.Fd(), request.data(), request.size(), 0,
-                        reinterpret_cast<const sockaddr*>(&target), sizeof target);
+        sent =
+            ::sendto(socket.Fd(), request.data(), request.size(), 0, target.Get(), target.length);
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         result.status = StatusFromSendErrno(errno);

@@ -1,5 +1,6 @@
-// The ICMP echo on Linux: a fresh socket per echo, the unprivileged datagram ICMP socket
-// first, a raw ICMP socket (root or CAP_NET_RAW) as fallback. Handed to GenericWinsockModule.
+// The ICMP and ICMPv6 echo on Linux: a fresh socket per echo, the unprivileged datagram socket
+// first, a raw socket (root or CAP_NET_RAW) as fallback. Handed to GenericWinsockModule.
+// Keeps no state between echoes (but an atomic sequence counter): any thread may call it.
 #pragma once
 
 #include "IcmpEcho.h"
@@ -9,6 +10,9 @@ public:
     // Status 0 with the round-trip time for our reply; the ICMP error's status when one
     // about our request arrives; 11016 when only a source quench came; 11010 when nothing
     // came before the deadline; a status from errno when sending fails; 11050 when neither
-    // kind of socket can be opened. Never sends with SO_BROADCAST.
-    EchoResult Echo(quint32 destination, const QByteArray& payload, int timeoutMs) override;
+    // kind of socket can be opened. Never sends with SO_BROADCAST. A reply counts only from the
+    // address the request went to; 0.0.0.0 and :: go to the local address the kernel picks
+    // for them (as iputils ping does), which must then answer.
+    EchoResult Echo(const IpAddress& destination, const QByteArray& payload,
+                    int timeoutMs) override;
 };

@@ -2,6 +2,7 @@
 
 #include "common/AppendLine.h"
 #include "common/FillTemplate.h"
+#include "probe/IpAddress.h"
 
 #include <QByteArray>
 #include <ctime>
@@ -29,7 +30,10 @@ PingLog::PingLog(const MonitorState& state, const Clock& clock, std::function<QS
 
 QString PingLog::FileName(const QString& hostName, const QDate& day) {
     const QString dateText = day.toString(QStringLiteral("yyyy.MM.dd"));
-    return FillTemplate(QString::fromLatin1(kPingLogNameTemplate), {hostName, dateText}).toUpper();
+    // A typed IPv6 address holds ":", which no file name may: each becomes "-".
+    const QString host =
+        LooksLikeIpv6Address(hostName) ? QString(hostName).replace(u':', u'-') : hostName;
+    return FillTemplate(QString::fromLatin1(kPingLogNameTemplate), {host, dateText}).toUpper();
 }
 
 bool PingLog::IsSafeFileName(const QString& name) {

@@ -30,7 +30,9 @@ public:
     void AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds);
 
     // The upper-cased file name (without folder) for a host on a day, e.g.
-    // "ROUTER@2001.03.05-PINGPROTOKOLL.CSV". The one place where a day file's name is made.
+    // "ROUTER@2001.03.05-PINGPROTOKOLL.CSV". A typed IPv6 address has each ":" turned into
+    // "-" ("2001-DB8--1@2026.12.12-PINGPROTOKOLL.CSV"); every other name is kept as it is.
+    // The one place where a day file's name is made.
     static QString FileName(const QString& hostName, const QDate& day);
 
     // folder (ending in "/") followed by FileName, or the empty text when that name is not a

@@ -1,14 +1,23 @@
-// ICMP packets from crafted bytes: our request's layout and checksum, which replies and
-// errors count as ours, every ICMP error's status, truncated and malformed packets.
+// ICMP and ICMPv6 packets from crafted bytes: our request's layout and checksum, which
+// replies and errors count as ours (one rule for every socket kind: identifier, sequence and
+// the reply's source), every ICMP error's status, truncated and malformed packets, and the
+// error queue's kernel-shaped messages.
+#include "probe/ErrorQueueMessage.h"
 #include "probe/IcmpPacket.h"
 #include "probe/IpStatus.h"
 
 #include <QtTest>
 #include <cerrno>
+#include <cstring>
+
+#include <netinet/in.h>
+
+#include <linux/errqueue.h>
 
 using Bytes = std::vector<quint8>;
 Q_DECLARE_METATYPE(Bytes)
 Q_DECLARE_METATYPE(IcmpMatchKind)
+Q_DECLARE_METATYPE(IpAddress)
 
 namespace {
 constexpr quint32 kLoopback = 0x7F000001;
@@ -16,6 +25,9 @@ constexpr quint32 kOther = 0x7F000002;
 constexpr quint16 kId = 0x1234;
 constexpr quint16 kSeq = 0x0102;
 const EchoKey kKey{kLoopback, kId, kSeq, true};
+const IpAddress kLoopback6 = *ParseIpv6Text(u"::1");
+const IpAddress kOther6 = *ParseIpv6Text(u"2001:db8::7");
+const EchoKey kKey6{kLoopback6, kId, kSeq, true};
 
 void Put16(Bytes& bytes, std::size_t at, quint16 value) {
     bytes[at] = quint8(value >> 8);
@@ -132,6 +144,13 @@ private slots:
     void TruncatedRawPacketsAreNeverOurs();
     void SendErrno_data();
     void SendErrno();
+    void Icmpv6ErrorStatus_data();
+    void Icmpv6ErrorStatus();
+    void Icmpv6EchoRequestLayout();
+    void Icmpv6Packet_data();
+    void Icmpv6Packet();
+    void ErrorQueueMessage_data();
+    void ErrorQueueMessage();
 };
 
 void TestIcmpPacket::Checksum_data() {
@@ -185,27 +204,32 @@ void TestIcmpPacket::ErrorStatus() {
 
 void TestIcmpPacket::DatagramReply_data() {
     QTest::addColumn<Bytes>("packet");
+    QTest::addColumn<quint32>("source");
     QTest::addColumn<bool>("checkIdentifier");
     QTest::addColumn<bool>("ours");
-    QTest::newRow("our reply") << Echo(0, kId, kSeq) << true << true;
-    QTest::newRow("reply without data") << Echo(0, kId, kSeq, 0) << true << true;
-    QTest::newRow("wrong identifier") << Echo(0, kId + 1, kSeq) << true << false;
+    QTest::newRow("our reply") << Echo(0, kId, kSeq) << kLoopback << true << true;
+    QTest::newRow("reply without data") << Echo(0, kId, kSeq, 0) << kLoopback << true << true;
+    QTest::newRow("forged: right fields, another source")
+        << Echo(0, kId, kSeq) << kOther << true << false;
+    QTest::newRow("forged, identifier unknown") << Echo(0, kId, kSeq) << kOther << false << false;
+    QTest::newRow("wrong identifier") << Echo(0, kId + 1, kSeq) << kLoopback << true << false;
     QTest::newRow("identifier unknown: sequence decides")
-        << Echo(0, kId + 1, kSeq) << false << true;
-    QTest::newRow("wrong sequence") << Echo(0, kId, kSeq + 1) << false << false;
-    QTest::newRow("an echo request") << Echo(8, kId, kSeq) << true << false;
-    QTest::newRow("an error") << IcmpError(3, 1, OurRequestOnWire()) << true << false;
-    QTest::newRow("7 bytes") << Prefix(Echo(0, kId, kSeq), 7) << true << false;
-    QTest::newRow("empty") << Bytes{} << true << false;
+        << Echo(0, kId + 1, kSeq) << kLoopback << false << true;
+    QTest::newRow("wrong sequence") << Echo(0, kId, kSeq + 1) << kLoopback << false << false;
+    QTest::newRow("an echo request") << Echo(8, kId, kSeq) << kLoopback << true << false;
+    QTest::newRow("an error") << IcmpError(3, 1, OurRequestOnWire()) << kLoopback << true << false;
+    QTest::newRow("7 bytes") << Prefix(Echo(0, kId, kSeq), 7) << kLoopback << true << false;
+    QTest::newRow("empty") << Bytes{} << kLoopback << true << false;
 }
 
 void TestIcmpPacket::DatagramReply() {
     QFETCH(Bytes, packet);
+    QFETCH(quint32, source);
     QFETCH(bool, checkIdentifier);
     QFETCH(bool, ours);
     EchoKey key = kKey;
     key.checkIdentifier = checkIdentifier;
-    const IcmpMatch match = ParseDatagramReply(packet, key);
+    const IcmpMatch match = ParseDatagramReply(packet, IpAddress(source), key);
     QCOMPARE(match.kind, ours ? IcmpMatchKind::Reply : IcmpMatchKind::NotOurs);
     QCOMPARE(match.status, 0);
 }
@@ -246,8 +270,9 @@ void TestIcmpPacket::DatagramError() {
     QFETCH(int, code);
     QFETCH(std::optional<quint32>, destination);
     QFETCH(qint32, status);
-    const IcmpMatch match =
-        ParseDatagramError(quoted, quint8(type), quint8(code), destination, kKey);
+    const std::optional<IpAddress> named =
+        destination ? std::optional<IpAddress>(*destination) : std::nullopt;
+    const IcmpMatch match = ParseDatagramError(quoted, quint8(type), quint8(code), named, kKey);
     QCOMPARE(match.kind, status ? IcmpMatchKind::Error : IcmpMatchKind::NotOurs);
     QCOMPARE(match.status, status);
 }
@@ -388,6 +413,284 @@ void TestIcmpPacket::SendErrno() {
     QFETCH(int, error);
     QFETCH(qint32, status);
     QCOMPARE(StatusFromSendErrno(error), status);
+}
+
+void TestIcmpPacket::Icmpv6ErrorStatus_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<qint32>("status"); // 0: not reported
+    QTest::newRow("no route") << 1 << 0 << kStatusDestNetUnreachable;
+    QTest::newRow("beyond the source's scope") << 1 << 2 << kStatusDestNetUnreachable;
+    QTest::newRow("administratively prohibited") << 1 << 1 << kStatusDestHostUnreachable;
+    QTest::newRow("address unreachable") << 1 << 3 << kStatusDestHostUnreachable;
+    QTest::newRow("source address failed policy") << 1 << 5 << kStatusDestHostUnreachable;
+    QTest::newRow("reject route") << 1 << 6 << kStatusDestHostUnreachable;
+    QTest::newRow("port unreachable") << 1 << 4 << kStatusDestPortUnreachable;
+    QTest::newRow("source routing header error") << 1 << 7 << kStatusDestHostUnreachable;
+    QTest::newRow("unknown unreachable code") << 1 << 200 << kStatusDestHostUnreachable;
+    QTest::newRow("packet too big") << 2 << 0 << kStatusPacketTooBig;
+    QTest::newRow("hop limit exceeded") << 3 << 0 << kStatusTtlExpiredTransit;
+    QTest::newRow("reassembly time exceeded") << 3 << 1 << kStatusTtlExpiredReassembly;
+    QTest::newRow("parameter problem, header field") << 4 << 0 << kStatusParameterProblem;
+    QTest::newRow("parameter problem, next header") << 4 << 1 << kStatusParameterProblem;
+    QTest::newRow("parameter problem, option") << 4 << 2 << kStatusParameterProblem;
+    QTest::newRow("echo request") << 128 << 0 << 0;
+    QTest::newRow("echo reply") << 129 << 0 << 0;
+    QTest::newRow("neighbour solicitation") << 135 << 0 << 0;
+    QTest::newRow("redirect") << 137 << 0 << 0;
+    QTest::newRow("unassigned error type") << 5 << 0 << 0;
+    QTest::newRow("type 0") << 0 << 0 << 0;
+}
+
+void TestIcmpPacket::Icmpv6ErrorStatus() {
+    QFETCH(int, type);
+    QFETCH(int, code);
+    QFETCH(qint32, status);
+    QCOMPARE(::Icmpv6ErrorStatus(type, code).value_or(0), status);
+    // The status goes by the key's family: the same numbers mean other things in IPv4.
+    QCOMPARE(ErrorStatusFor(kKey6, type, code).value_or(0), status);
+    QCOMPARE(ErrorStatusFor(kKey, type, code), IcmpErrorStatus(type, code));
+}
+
+void TestIcmpPacket::Icmpv6EchoRequestLayout() {
+    const Bytes payload{'H', 'I'};
+    QCOMPARE(BuildIcmpv6EchoRequest(0xBEEF, 0x0203, payload),
+             (Bytes{128, 0, 0, 0, 0xBE, 0xEF, 0x02, 0x03, 'H', 'I'}));
+}
+
+namespace {
+// The IPv6 header of a packet from source to destination carrying payloadBytes of ICMPv6.
+Bytes Ipv6Header(const IpAddress& source, const IpAddress& destination, std::size_t payloadBytes,
+                 quint8 nextHeader = 58) {
+    Bytes header(40, 0);
+    header[0] = 0x60;
+    Put16(header, 4, quint16(payloadBytes));
+    header[6] = nextHeader;
+    header[7] = 64;
+    std::copy(source.ipv6.begin(), source.ipv6.end(), header.begin() + 8);
+    std::copy(destination.ipv6.begin(), destination.ipv6.end(), header.begin() + 24);
+    return header;
+}
+
+// An ICMPv6 error quoting our request (IPv6 header and echo header) as a router sends it.
+Bytes Icmpv6Error(quint8 type, quint8 code, const IpAddress& quotedDestination,
+                  const Bytes& quotedEcho, quint8 nextHeader = 58) {
+    Bytes error{type, code, 0, 0, 0, 0, 0, 0};
+    const Bytes header = Ipv6Header(kLoopback6, quotedDestination, quotedEcho.size(), nextHeader);
+    error.insert(error.end(), header.begin(), header.end());
+    error.insert(error.end(), quotedEcho.begin(), quotedEcho.end());
+    return error;
+}
+} // namespace
+
+void TestIcmpPacket::Icmpv6Packet_data() {
+    QTest::addColumn<Bytes>("packet");
+    QTest::addColumn<IpAddress>("source");
+    QTest::addColumn<bool>("checkIdentifier");
+    QTest::addColumn<IcmpMatchKind>("datagramKind"); // as a datagram socket reads it
+    QTest::addColumn<IcmpMatchKind>("rawKind");      // as a raw ICMPv6 socket reads it
+    QTest::addColumn<qint32>("status");
+    using K = IcmpMatchKind;
+    const Bytes request = Echo(128, kId, kSeq);
+    QTest::newRow("our reply") << Echo(129, kId, kSeq) << kLoopback6 << true << K::Reply << K::Reply
+                               << 0;
+    QTest::newRow("forged: right fields, another source")
+        << Echo(129, kId, kSeq) << kOther6 << true << K::NotOurs << K::NotOurs << 0;
+    QTest::newRow("same bytes from the IPv4 loopback")
+        << Echo(129, kId, kSeq) << IpAddress(kLoopback) << true << K::NotOurs << K::NotOurs << 0;
+    QTest::newRow("wrong identifier")
+        << Echo(129, kId + 1, kSeq) << kLoopback6 << true << K::NotOurs << K::NotOurs << 0;
+    QTest::newRow("identifier unknown: sequence decides")
+        << Echo(129, kId + 1, kSeq) << kLoopback6 << false << K::Reply << K::Reply << 0;
+    QTest::newRow("wrong sequence")
+        << Echo(129, kId, kSeq + 1) << kLoopback6 << true << K::NotOurs << K::NotOurs << 0;
+    QTest::newRow("an IPv4 echo reply")
+        << Echo(0, kId, kSeq) << kLoopback6 << true << K::NotOurs << K::NotOurs << 0;
+    QTest::newRow("our own request")
+        << request << kLoopback6 << true << K::NotOurs << K::NotOurs << 0;
+    QTest::newRow("reply cut to 7 bytes")
+        << Prefix(Echo(129, kId, kSeq), 7) << kLoopback6 << true << K::NotOurs << K::NotOurs << 0;
+    QTest::newRow("empty") << Bytes{} << kLoopback6 << true << K::NotOurs << K::NotOurs << 0;
+    // Errors come to a raw socket as packets, from a router: any source.
+    QTest::newRow("no route") << Icmpv6Error(1, 0, kLoopback6, request) << kOther6 << true
+                              << K::NotOurs << K::Error << kStatusDestNetUnreachable;
+    QTest::newRow("address unreachable, 8 quoted bytes")
+        << Icmpv6Error(1, 3, kLoopback6, Prefix(request, 8)) << kOther6 << true << K::NotOurs
+        << K::Error << kStatusDestHostUnreachable;
+    QTest::newRow("packet too big") << Icmpv6Error(2, 0, kLoopback6, request) << kOther6 << true
+                                    << K::NotOurs << K::Error << kStatusPacketTooBig;
+    QTest::newRow("hop limit") << Icmpv6Error(3, 0, kLoopback6, request) << kOther6 << true
+                               << K::NotOurs << K::Error << kStatusTtlExpiredTransit;
+    QTest::newRow("parameter problem") << Icmpv6Error(4, 1, kLoopback6, request) << kOther6 << true
+                                       << K::NotOurs << K::Error << kStatusParameterProblem;
+    QTest::newRow("error about another destination")
+        << Icmpv6Error(1, 3, kOther6, request) << kOther6 << true << K::NotOurs << K::NotOurs << 0;
+    QTest::newRow("error about another sequence")
+        << Icmpv6Error(1, 3, kLoopback6, Echo(128, kId, kSeq + 1)) << kOther6 << true << K::NotOurs
+        << K::NotOurs << 0;
+    QTest::newRow("error quoting a reply") << Icmpv6Error(1, 3, kLoopback6, Echo(129, kId, kSeq))
+                                           << kOther6 << true << K::NotOurs << K::NotOurs << 0;
+    QTest::newRow("error with an extension header quoted")
+        << Icmpv6Error(1, 3, kLoopback6, request, 0) << kOther6 << true << K::NotOurs << K::NotOurs
+        << 0;
+    QTest::newRow("error, quoted echo cut to 7 bytes")
+        << Icmpv6Error(1, 3, kLoopback6, Prefix(request, 7)) << kOther6 << true << K::NotOurs
+        << K::NotOurs << 0;
+    QTest::newRow("error, quoted IPv6 header cut")
+        << Prefix(Icmpv6Error(1, 3, kLoopback6, request), 8 + 39) << kOther6 << true << K::NotOurs
+        << K::NotOurs << 0;
+    QTest::newRow("redirect quoting our request")
+        << Icmpv6Error(137, 0, kLoopback6, request) << kOther6 << true << K::NotOurs << K::NotOurs
+        << 0;
+}
+
+void TestIcmpPacket::Icmpv6Packet() {
+    QFETCH(Bytes, packet);
+    QFETCH(IpAddress, source);
+    QFETCH(bool, checkIdentifier);
+    QFETCH(IcmpMatchKind, datagramKind);
+    QFETCH(IcmpMatchKind, rawKind);
+    QFETCH(qint32, status);
+    EchoKey key = kKey6;
+    key.checkIdentifier = checkIdentifier;
+    QCOMPARE(ParseDatagramReply(packet, source, key).kind, datagramKind);
+    const IcmpMatch raw = ParseRawIcmpv6Packet(packet, source, key);
+    QCOMPARE(raw.kind, rawKind);
+    QCOMPARE(raw.status, status);
+    // An IPv4 key never takes an ICMPv6 packet, and the IPv4 raw parser never an IPv6 key.
+    QCOMPARE(ParseRawIcmpv6Packet(packet, source, kKey).kind, IcmpMatchKind::NotOurs);
+    QCOMPARE(ParseRawPacket(Ip(kLoopback, kLoopback, packet), key).kind, IcmpMatchKind::NotOurs);
+}
+
+namespace {
+// A message as recvmsg(MSG_ERRQUEUE) fills it, in buffers of exactly the given sizes.
+struct QueuedError {
+    bool ipv6 = false;
+    int level = SOL_IP;
+    int type = IP_RECVERR;
+    quint8 origin = SO_EE_ORIGIN_ICMP;
+    quint8 icmpType = 3;
+    quint8 icmpCode = 1;
+    quint32 errnoValue = EHOSTUNREACH;
+    std::optional<IpAddress> named; // the original destination in msg_name
+    Bytes quoted;
+    std::ptrdiff_t cmsgLenChange = 0; // added to the control message's stated length
+    std::ptrdiff_t controlCut = 0;    // bytes taken off the control buffer's end
+};
+} // namespace
+Q_DECLARE_METATYPE(QueuedError)
+
+void TestIcmpPacket::ErrorQueueMessage_data() {
+    QTest::addColumn<QueuedError>("queued");
+    QTest::addColumn<bool>("ipv6Key");
+    QTest::addColumn<qint32>("status"); // 0: not ours
+    QueuedError v4;
+    v4.named = IpAddress(kLoopback);
+    v4.quoted = Echo(8, kId, kSeq);
+    QueuedError v6;
+    v6.ipv6 = true;
+    v6.level = SOL_IPV6;
+    v6.type = IPV6_RECVERR;
+    v6.origin = SO_EE_ORIGIN_ICMP6;
+    v6.icmpType = 1;
+    v6.icmpCode = 3;
+    v6.named = kLoopback6;
+    v6.quoted = Echo(128, kId, kSeq);
+
+    QTest::newRow("IPv4 host unreachable") << v4 << false << kStatusDestHostUnreachable;
+    QTest::newRow("IPv6 address unreachable") << v6 << true << kStatusDestHostUnreachable;
+    QueuedError e = v6;
+    e.icmpType = 2;
+    e.icmpCode = 0;
+    QTest::newRow("IPv6 packet too big") << e << true << kStatusPacketTooBig;
+    e = v6;
+    e.icmpType = 1;
+    e.icmpCode = 0;
+    QTest::newRow("IPv6 no route") << e << true << kStatusDestNetUnreachable;
+    e = v4;
+    e.named.reset();
+    QTest::newRow("no name") << e << false << kStatusDestHostUnreachable;
+    e = v4;
+    e.named = IpAddress(kOther);
+    QTest::newRow("about another destination") << e << false << 0;
+    e = v6;
+    e.named = kOther6;
+    QTest::newRow("IPv6 about another destination") << e << true << 0;
+    QTest::newRow("IPv4 message, IPv6 key") << v4 << true << 0;
+    QTest::newRow("IPv6 message, IPv4 key") << v6 << false << 0;
+    e = v4;
+    e.quoted = Echo(8, kId, kSeq + 1);
+    QTest::newRow("another sequence quoted") << e << false << 0;
+    e = v4;
+    e.origin = SO_EE_ORIGIN_LOCAL;
+    e.errnoValue = EMSGSIZE;
+    QTest::newRow("local error: message too long") << e << false << kStatusPacketTooBig;
+    e = v6;
+    e.origin = SO_EE_ORIGIN_LOCAL;
+    e.errnoValue = EMSGSIZE;
+    QTest::newRow("IPv6 local error") << e << true << kStatusPacketTooBig;
+    e = v4;
+    e.origin = SO_EE_ORIGIN_NONE;
+    QTest::newRow("origin none") << e << false << 0;
+    e = v4;
+    e.level = SOL_SOCKET;
+    QTest::newRow("other level") << e << false << 0;
+    e = v4;
+    e.cmsgLenChange = 1;
+    QTest::newRow("stated length beyond the buffer") << e << false << 0;
+    e = v4;
+    e.cmsgLenChange = -1;
+    QTest::newRow("stated length short of the error") << e << false << 0;
+    e = v4;
+    e.controlCut = 1;
+    QTest::newRow("control buffer cut") << e << false << 0;
+}
+
+void TestIcmpPacket::ErrorQueueMessage() {
+    QFETCH(QueuedError, queued);
+    QFETCH(bool, ipv6Key);
+    QFETCH(qint32, status);
+    sock_extended_err error{};
+    error.ee_errno = queued.errnoValue;
+    error.ee_origin = queued.origin;
+    error.ee_type = queued.icmpType;
+    error.ee_code = queued.icmpCode;
+    // The kernel appends the offender's address; it is not read.
+    const std::size_t errorBytes = sizeof error + sizeof(sockaddr_in6);
+    std::vector<unsigned char> control(CMSG_SPACE(errorBytes), 0);
+    cmsghdr header{};
+    header.cmsg_level = queued.level;
+    header.cmsg_type = queued.type;
+    header.cmsg_len = std::size_t(std::ptrdiff_t(CMSG_LEN(sizeof error)) + queued.cmsgLenChange);
+    std::memcpy(control.data(), &header, sizeof header);
+    std::memcpy(control.data() + CMSG_LEN(0), &error, sizeof error);
+    control.resize(std::size_t(std::ptrdiff_t(CMSG_LEN(sizeof error)) - queued.controlCut));
+
+    sockaddr_storage name{};
+    socklen_t nameLength = 0;
+    if (queued.named && queued.named->isIpv6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&name);
+        in6->sin6_family = AF_INET6;
+        std::memcpy(in6->sin6_addr.s6_addr, queued.named->ipv6.data(), 16);
+        nameLength = sizeof *in6;
+    } else if (queued.named) {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&name);
+        in4->sin_family = AF_INET;
+        in4->sin_addr.s_addr = htonl(queued.named->ipv4);
+        nameLength = sizeof *in4;
+    }
+    Bytes quoted = queued.quoted;
+    iovec part{quoted.data(), quoted.size()};
+    msghdr message{};
+    message.msg_name = &name;
+    message.msg_namelen = nameLength;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    const IcmpMatch match = ParseErrorQueueMessage(message, quoted.size(), ipv6Key ? kKey6 : kKey);
+    QCOMPARE(match.kind, status ? IcmpMatchKind::Error : IcmpMatchKind::NotOurs);
+    QCOMPARE(match.status, status);
 }
 
 QTEST_APPLESS_MAIN(TestIcmpPacket)

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -92,22 +93,37 @@ Answer ReplyTo(int sequenceOffset = 0) {
 }
 
 // Watches loopback with a raw socket and answers every echo request with the given packets,
-// 20 ms apart, in place of the kernel (which is told to ignore echoes meanwhile).
+// 20 ms apart, in place of the kernel (which is told to ignore echoes meanwhile). With a
+// source address, the answers come from that address (another host on the path).
 class Responder {
 public:
-    explicit Responder(std::vector<Answer> answers) : answers_(std::move(answers)) {
+    explicit Responder(std::vector<Answer> answers, quint32 source = 0)
+        : answers_(std::move(answers)) {
         fd_ = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (fd_ >= 0)
+        // A bound raw socket only sees packets to its own address: a second one sends.
+        sendFd_ = source != 0 ? ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP) : fd_;
+        if (source != 0 && sendFd_ >= 0) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(source);
+            if (::bind(sendFd_, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+                ::close(sendFd_);
+                sendFd_ = -1;
+            }
+        }
+        if (fd_ >= 0 && sendFd_ >= 0)
             thread_ = std::thread([this] { Run(); });
     }
     ~Responder() {
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
+        if (sendFd_ >= 0 && sendFd_ != fd_)
+            ::close(sendFd_);
         if (fd_ >= 0)
             ::close(fd_);
     }
-    bool Ready() const { return fd_ >= 0; }
+    bool Ready() const { return fd_ >= 0 && sendFd_ >= 0; }
 
 private:
     void Run() {
@@ -130,7 +146,7 @@ private:
                 if (i > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 const Packet answer = answers_[i](request, ipBytes);
-                (void)::sendto(fd_, answer.data(), answer.size(), 0,
+                (void)::sendto(sendFd_, answer.data(), answer.size(), 0,
                                reinterpret_cast<const sockaddr*>(&target), sizeof target);
             }
         }
@@ -138,6 +154,7 @@ private:
 
     std::vector<Answer> answers_;
     int fd_ = -1;
+    int sendFd_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -162,6 +179,8 @@ private slots:
     void SourceQuenchThenReply();
     void ForeignPacketsAreNoReply_data();
     void ForeignPacketsAreNoReply();
+    void ReplyRule_data();
+    void ReplyRule();
     void ResolveLocalNames_data();
     void ResolveLocalNames();
     void ResolveEmptyName();
@@ -344,6 +363,48 @@ void TestLinuxIcmpEcho::ForeignPacketsAreNoReply() {
     elapsed.start();
     QCOMPARE(LinuxIcmpEcho().Echo(kLoopback, kPayload, 500).status, 11010);
     QVERIFY2(elapsed.elapsed() >= 500, qPrintable(QString::number(elapsed.elapsed())));
+}
+
+void TestLinuxIcmpEcho::ReplyRule_data() {
+    QTest::addColumn<bool>("datagramAllowed");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("forged"); // the host keeps silent; 127.0.0.2 answers in its place
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<qint32>("status");
+    for (const bool datagram : {true, false}) {
+        const char* kind = datagram ? "datagram" : "raw";
+        QTest::addRow("loopback answers, %s", kind)
+            << datagram << "127.0.0.1" << false << "127.0.0.1" << 0;
+        // "0" is 0.0.0.0, which the kernel sends to its own 127.0.0.1: that one answers.
+        QTest::addRow("host 0, %s", kind) << datagram << "0" << false << "0.0.0.0" << 0;
+        QTest::addRow("forged reply from another address, %s", kind)
+            << datagram << "127.0.0.1" << true << "127.0.0.1" << 11010;
+        QTest::addRow("host 0, forged reply, %s", kind)
+            << datagram << "0" << true << "0.0.0.0" << 11010;
+    }
+}
+
+// One rule for both socket kinds: a reply counts with our identifier and sequence and only
+// from the address the request went to; another address with the right fields is refused.
+void TestLinuxIcmpEcho::ReplyRule() {
+    QFETCH(bool, datagramAllowed);
+    QFETCH(QString, host);
+    QFETCH(bool, forged);
+    QFETCH(QString, address);
+    QFETCH(qint32, status);
+    AllowDatagramSockets(datagramAllowed);
+    AnswerEchoes(!forged);
+    std::unique_ptr<Responder> forger;
+    if (forged) {
+        forger = std::make_unique<Responder>(std::vector<Answer>{ReplyTo()}, 0x7F000002u);
+        QVERIFY(forger->Ready());
+    }
+    GetAddrInfoLookup lookup;
+    LinuxIcmpEcho echo;
+    GenericWinsockModule probe(lookup, echo);
+    QCOMPARE(probe.ResolveHost(host), address);
+    EchoReply reply;
+    QCOMPARE(probe.SendEcho(address, QString::fromLatin1(kPayload), reply), status);
 }
 
 void TestLinuxIcmpEcho::ResolveLocalNames_data() {

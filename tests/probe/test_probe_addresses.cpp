@@ -7,6 +7,14 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(IpAddress)
+
+namespace {
+IpAddress V6(const char* text) {
+    return *ParseIpv6Text(QString::fromLatin1(text));
+}
+} // namespace
+
 class TestProbeAddresses : public QObject {
     Q_OBJECT
 private slots:
@@ -16,6 +24,10 @@ private slots:
     void Refused();
     void ResolveHost_data();
     void ResolveHost();
+    void ResolveIpv6_data();
+    void ResolveIpv6();
+    void SendToIpv6_data();
+    void SendToIpv6();
     void ReplyRecord_data();
     void ReplyRecord();
     void PayloadBytes_data();
@@ -43,7 +55,7 @@ void TestProbeAddresses::ParseAndFormat() {
     EchoReply reply;
     QCOMPARE(probe.SendEcho(text, QStringLiteral("ABC"), reply), 0);
     QCOMPARE(echo.calls.size(), 1);
-    QCOMPARE(echo.calls[0].destination, address);
+    QVERIFY(echo.calls[0].destination == IpAddress(address));
     QCOMPARE(echo.calls[0].timeoutMs, 500);
 }
 
@@ -73,6 +85,19 @@ void TestProbeAddresses::Refused_data() {
     QTest::newRow("fullwidth digit") << QString::fromUtf8("\xEF\xBC\x91.2.3.4");
     QTest::newRow("host name") << "localhost";
     QTest::newRow("all ones") << "255.255.255.255";
+    QTest::newRow("IPv6, trailing blank") << "::1 ";
+    QTest::newRow("IPv6, leading blank") << " ::1";
+    QTest::newRow("IPv6, opening bracket only") << "[::1";
+    QTest::newRow("IPv6, closing bracket only") << "::1]";
+    QTest::newRow("IPv6, double brackets") << "[[::1]]";
+    QTest::newRow("IPv6, empty zone") << "fe80::1%";
+    QTest::newRow("IPv6, unknown interface") << "fe80::1%keins0";
+    QTest::newRow("IPv6, two zones") << "fe80::1%lo%lo";
+    QTest::newRow("IPv6, nine groups") << "1:2:3:4:5:6:7:8:9";
+    QTest::newRow("IPv6, not hexadecimal") << "::g";
+    QTest::newRow("IPv6, three colons") << ":::1";
+    QTest::newRow("IPv6, two double colons") << "1::2::3";
+    QTest::newRow("IPv6 with a port") << "[::1]:80";
 }
 
 // -1 and no echo at all (the fake records every call); the reply record stays untouched.
@@ -90,6 +115,7 @@ void TestProbeAddresses::Refused() {
     QCOMPARE(reply.RoundTripTime, 9u);
     if (text != QLatin1String("255.255.255.255"))
         QVERIFY(!ParseDottedQuad(text).has_value());
+    QVERIFY(!ParseIpv6Text(text).has_value());
 }
 
 void TestProbeAddresses::ResolveHost_data() {
@@ -124,6 +150,87 @@ void TestProbeAddresses::ResolveHost() {
     GenericWinsockModule probe(lookup, echo);
     QCOMPARE(probe.ResolveHost(host), expected);
     QCOMPARE(lookup.asked, QList<QByteArray>{asked});
+}
+
+void TestProbeAddresses::ResolveIpv6_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QList<quint32>>("ipv4");
+    QTest::addColumn<QList<IpAddress>>("ipv6");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("lookups"); // 0 none, 1 IPv4 only, 2 IPv4 then IPv6
+    const QList<IpAddress> two{V6("2001:db8::1"), V6("2001:db8::2")};
+    QTest::newRow("both kinds: IPv4, IPv6 not asked")
+        << "beide.test" << QList<quint32>{0x7F000002u} << two << "127.0.0.2" << 1;
+    QTest::newRow("only IPv6: its first address")
+        << "nur6.test" << QList<quint32>{} << two << "2001:db8::1" << 2;
+    IpAddress scoped = V6("fe80::1");
+    scoped.scopeId = 1; // lo
+    QTest::newRow("link-local with its interface")
+        << "link.test" << QList<quint32>{} << QList<IpAddress>{scoped} << "fe80::1%lo" << 2;
+    QTest::newRow("neither") << "nirgends.test" << QList<quint32>{} << QList<IpAddress>{} << ""
+                             << 2;
+    QTest::newRow("typed IPv6, usual text")
+        << "2001:DB8:0:0::1" << QList<quint32>{} << QList<IpAddress>{} << "2001:db8::1" << 0;
+    QTest::newRow("typed IPv6 in brackets")
+        << "[::1]" << QList<quint32>{} << QList<IpAddress>{} << "::1" << 0;
+    QTest::newRow("typed zone") << "fe80::1%lo" << QList<quint32>{} << QList<IpAddress>{}
+                                << "fe80::1%lo" << 0;
+    QTest::newRow("typed zone by number")
+        << "fe80::1%1" << QList<quint32>{} << QList<IpAddress>{} << "fe80::1%lo" << 0;
+    QTest::newRow("typed zone of no interface")
+        << "fe80::1%keins0" << QList<quint32>{} << QList<IpAddress>{} << "" << 0;
+    QTest::newRow("typed unspecified")
+        << "::" << QList<quint32>{} << QList<IpAddress>{} << "::" << 0;
+}
+
+// IPv4 first, exactly as before; IPv6 only for a name without IPv4 address; a typed IPv6
+// address without any lookup.
+void TestProbeAddresses::ResolveIpv6() {
+    QFETCH(QString, host);
+    QFETCH(QList<quint32>, ipv4);
+    QFETCH(QList<IpAddress>, ipv6);
+    QFETCH(QString, expected);
+    QFETCH(int, lookups);
+    FakeNameLookup lookup;
+    lookup.table.insert(host.toUtf8(), ipv4);
+    lookup.table6.insert(host.toUtf8(), ipv6);
+    FakeIcmpEcho echo;
+    GenericWinsockModule probe(lookup, echo);
+    QCOMPARE(probe.ResolveHost(host), expected);
+    QCOMPARE(lookup.asked.size(), lookups >= 1 ? 1 : 0);
+    QCOMPARE(lookup.askedIpv6.size(), lookups >= 2 ? 1 : 0);
+}
+
+void TestProbeAddresses::SendToIpv6_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<IpAddress>("destination");
+    QTest::newRow("loopback") << "::1" << V6("::1");
+    QTest::newRow("brackets") << "[2001:db8::1]" << V6("2001:db8::1");
+    QTest::newRow("upper case, long form")
+        << "2001:0DB8:0000:0000:0000:0000:0000:0001" << V6("2001:db8::1");
+    IpAddress scoped = V6("fe80::1");
+    scoped.scopeId = 1;
+    QTest::newRow("zone") << "fe80::1%lo" << scoped;
+    QTest::newRow("unspecified") << "::" << V6("::");
+    QTest::newRow("IPv4-mapped goes as IPv4") << "::ffff:127.0.0.1" << IpAddress(0x7F000001u);
+}
+
+// An IPv6 address text goes to the echo as that address, with the same payload and time-out.
+void TestProbeAddresses::SendToIpv6() {
+    QFETCH(QString, text);
+    QFETCH(IpAddress, destination);
+    FakeNameLookup lookup;
+    FakeIcmpEcho echo;
+    GenericWinsockModule probe(lookup, echo);
+    EchoReply reply;
+    QCOMPARE(probe.SendEcho(text, QStringLiteral("ABC"), reply), 0);
+    QCOMPARE(echo.calls.size(), 1);
+    QVERIFY(echo.calls[0].destination == destination);
+    QCOMPARE(echo.calls[0].destination.isIpv6, destination.isIpv6);
+    QCOMPARE(echo.calls[0].destination.scopeId, destination.scopeId);
+    QCOMPARE(echo.calls[0].payload, QByteArray("ABC"));
+    QCOMPARE(echo.calls[0].timeoutMs, 500);
+    QVERIFY(lookup.asked.isEmpty() && lookup.askedIpv6.isEmpty());
 }
 
 void TestProbeAddresses::ReplyRecord_data() {

@@ -116,6 +116,24 @@ void TestPingLog::FileName_data() {
         << "WWW.EXAMPLE.ORG@2024.12.31-PINGPROTOKOLL.CSV";
     QTest::newRow("umlaut") << "müller.de" << QDate(2024, 1, 2)
                             << "MÜLLER.DE@2024.01.02-PINGPROTOKOLL.CSV";
+    // A typed IPv6 address: each ":" becomes "-", nothing else changes.
+    QTest::newRow("IPv6 address") << "2001:db8::1" << QDate(2026, 12, 12)
+                                  << "2001-DB8--1@2026.12.12-PINGPROTOKOLL.CSV";
+    QTest::newRow("IPv6 loopback")
+        << "::1" << QDate(2026, 12, 12) << "--1@2026.12.12-PINGPROTOKOLL.CSV";
+    QTest::newRow("IPv6 in brackets")
+        << "[::1]" << QDate(2026, 12, 12) << "[--1]@2026.12.12-PINGPROTOKOLL.CSV";
+    QTest::newRow("IPv6 with zone name")
+        << "fe80::1%lo" << QDate(2026, 12, 12) << "FE80--1%LO@2026.12.12-PINGPROTOKOLL.CSV";
+    QTest::newRow("IPv6 with zone number")
+        << "fe80::1%1" << QDate(2026, 12, 12) << "FE80--1%1@2026.12.12-PINGPROTOKOLL.CSV";
+    QTest::newRow("IPv4-mapped IPv6") << "::ffff:10.0.0.1" << QDate(2026, 12, 12)
+                                      << "--FFFF-10.0.0.1@2026.12.12-PINGPROTOKOLL.CSV";
+    // A colon in anything else stays, and the name is refused as before.
+    QTest::newRow("name with a port")
+        << "router:80" << QDate(2026, 12, 12) << "ROUTER:80@2026.12.12-PINGPROTOKOLL.CSV";
+    QTest::newRow("almost IPv6") << "2001:db8::g" << QDate(2026, 12, 12)
+                                 << "2001:DB8::G@2026.12.12-PINGPROTOKOLL.CSV";
 }
 
 void TestPingLog::FileName() {
@@ -213,6 +231,8 @@ void TestPingLog::UnsafeHostNamesWriteNothing_data() {
     QTest::newRow("into a sub-folder") << "sub/b";
     QTest::newRow("absolute") << "/tmp/x";
     QTest::newRow("drive letter") << "C:x";
+    QTest::newRow("colon, no IPv6 address") << "router:80";
+    QTest::newRow("IPv6 address with a blank") << "2001:db8::1 ";
     QTest::newRow("escape becomes tab") << "x\\ty";
     QTest::newRow("escaped backslash") << "x\\\\y";
     QTest::newRow("star") << "x*y";

@@ -9,12 +9,13 @@
 class FakeIcmpEcho : public IcmpEcho {
 public:
     struct Call {
-        quint32 destination;
+        IpAddress destination;
         QByteArray payload;
         int timeoutMs;
     };
 
-    EchoResult Echo(quint32 destination, const QByteArray& payload, int timeoutMs) override {
+    EchoResult Echo(const IpAddress& destination, const QByteArray& payload,
+                    int timeoutMs) override {
         calls.append({destination, payload, timeoutMs});
         return result;
     }

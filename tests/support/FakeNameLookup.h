@@ -12,6 +12,13 @@ public:
         return table.value(host);
     }
 
-    QHash<QByteArray, QList<quint32>> table; // host -> addresses (host byte order)
+    QList<IpAddress> LookupIpv6(const QByteArray& host) override {
+        askedIpv6.append(host);
+        return table6.value(host);
+    }
+
+    QHash<QByteArray, QList<quint32>> table;    // host -> addresses (host byte order)
+    QHash<QByteArray, QList<IpAddress>> table6; // host -> IPv6 addresses
+    QList<QByteArray> askedIpv6;
     QList<QByteArray> asked;
 };
