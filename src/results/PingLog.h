@@ -27,6 +27,10 @@ public:
     // name that would make the file land outside the program's folder writes nothing.
     void AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds);
 
+    // The full path of the current host's file for a day, as AppendPingLog names it; empty when
+    // the host name cannot make a file of the program's folder.
+    QString DayFilePath(const QDate& day) const;
+
     // The upper-cased file name (without folder) for a host on a day, e.g.
     // "ROUTER@2001.03.05-PINGPROTOKOLL.CSV".
     static QString FileName(const QString& hostName, const QDate& day);

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "InfoFormFreeware.h" // completes the type InfoDialogLauncher.h points to
+#include "SurfaceView.h"
 
 #include "system/Help.h"
 #include "system/LoadSettings.h"
@@ -29,10 +30,17 @@ Application::Application(ApplicationSetup setup)
     scheduler_ = std::make_unique<MonitorScheduler>(state_, form_->DoPinkBox(),
                                                     form_->IntervalChoices(), form_->HostField(),
                                                     profile_, [this] { cycle_->DoPing(); });
+    // The day's samples behind the chart (today's log at start, then every sample) and the
+    // readout of them under the pointer.
+    chartSamples_ = std::make_unique<ChartSamples>(
+        chart_, surfaces_.canvas, [this](QDate day) { return log_.DayFilePath(day); }, clock_);
+    chartReadout_ =
+        std::make_unique<ChartReadout>(*form_->CVP(), kCanvasSize.width(), *chartSamples_);
     ConnectNotifications();
 }
 
 Application::~Application() {
+    chartReadout_.reset(); // watches the window's canvas
     // The window goes first, while the tray module it was hooked to still exists.
     form_.reset();
 }
@@ -70,6 +78,7 @@ void Application::Form_Load() {
         scheduler_->ToggleMeasuring(false);
     form.show();                  // 9
     chart_.DrawChartAxes();       // 10
+    chartSamples_->RedrawToday(); //    the day so far, from today's log file
     form.DoPinkChk()->setFocus(); // 11
 }
 

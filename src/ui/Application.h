@@ -4,6 +4,8 @@
 // end. main() makes one; tests make one against a temp folder.
 #pragma once
 
+#include "ChartReadout.h"
+#include "ChartSamples.h"
 #include "Form1.h"
 #include "InfoDialogLauncher.h"
 #include "MessageBoxSink.h"
@@ -52,6 +54,7 @@ public:
     MonitorState& State() { return state_; }
     const QString& ProgramName() const { return programName_; }
     InfoDialogLauncher& InfoDialog() { return infoDialog_; }
+    ChartSamples& ChartDay() { return *chartSamples_; }
     bool HasEnded() const { return ended_; }
 
 signals:
@@ -83,5 +86,7 @@ private:
     std::unique_ptr<PingCycle> cycle_;
     std::unique_ptr<MonitorScheduler> scheduler_;
     InfoDialogLauncher infoDialog_;
+    std::unique_ptr<ChartSamples> chartSamples_;
+    std::unique_ptr<ChartReadout> chartReadout_;
     bool ended_ = false;
 };
