@@ -105,5 +105,6 @@ DayLogReading ReadDayLog(const QString& path, QDate day, qint64 byteLimit) {
     }
     if (!pending.isEmpty() || overlong)
         ++reading.skippedLines; // a last line without its line end: cut off
+    reading.samples.ShrinkToFit();
     return reading;
 }

@@ -20,6 +20,8 @@ public:
     void Add(const DaySample& sample);
     // Room for this many samples in all, without growing in steps on the way.
     void Reserve(qsizetype count);
+    // Gives back room reserved beyond the samples held (after reading a file by its size).
+    void ShrinkToFit() { samples_.shrink_to_fit(); }
 
     // The day's figures so far.
     RoundTripFigures DayFigures() const { return dayTally_.Figures(); }
