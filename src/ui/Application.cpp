@@ -19,6 +19,9 @@ Application::Application(ApplicationSetup setup)
       messages_(form_.get()), autostart_(autostartStore_, messages_), infoDialog_(opener_, clock_) {
     // The canvas in the window colours, the label frame in the colour of the frame around it.
     const QPalette palette = form_->palette();
+    // Drawn at the screen's density, so that lines and text stay sharp on a scaled screen.
+    surfaces_.labelFrame.SetPixelRatio(form_->devicePixelRatioF());
+    surfaces_.canvas.SetPixelRatio(form_->devicePixelRatioF());
     surfaces_.labelFrame.SetBackColor(palette.color(QPalette::Window));
     surfaces_.labelFrame.SetForeColor(palette.color(QPalette::WindowText));
     surfaces_.canvas.SetBackColor(palette.color(QPalette::Base));
