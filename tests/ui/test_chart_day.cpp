@@ -4,6 +4,7 @@
 // the readout's tool tip through a real help event.
 #include "FakeClock.h"
 #include "FileBytes.h"
+#include "RunInChild.h"
 #include "TempFolder.h"
 #include "results/DayChart.h"
 #include "ui/ChartReadout.h"
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,6 +96,7 @@ private slots:
     void RedrawnDayEqualsTheDayAsItWasDrawn();
     void DamagedRowsAreSkipped();
     void MissingFileDrawsNothing();
+    void UnreadableFileDrawsNothing();
     void OtherHostsAndDaysAreNotRead();
     void SamplesRecordedDuringTheReadStayOnTop();
     void NewDayStartsANewSet();
@@ -167,6 +171,35 @@ void TestChartDay::MissingFileDrawsNothing() {
     QCOMPARE(Differences(after.Canvas(), blank.Canvas()), 0);
     QVERIFY(!QFile::exists(LogPath(folder, "router", kToday)));
     QCOMPARE(after.samples.Today().Size(), 0);
+}
+
+// Root reads every file: the program's start runs as nobody, for whom today's file is closed.
+void TestChartDay::UnreadableFileDrawsNothing() {
+    TempFolder folder;
+    {
+        Chart before(folder, clock_, "router");
+        for (const Measurement& m : kMorning)
+            before.Record(m);
+    }
+    const QString path = LogPath(folder, "router", kToday);
+    const QByteArray logged = ReadBytes(path);
+    QCOMPARE(chmod(QFile::encodeName(folder.dir.path()).constData(), 0755), 0);
+    QCOMPARE(chmod(QFile::encodeName(path).constData(), 0600), 0);
+    QByteArray report;
+    const int code = RunAsNobody(
+        [&](QByteArray& out) {
+            const Chart blank(folder, clock_, "router");
+            StartedChart after(folder, clock_, "router");
+            const qint64 rows = after.Redraw();
+            out = QByteArray::number(rows) + ' ' +
+                  QByteArray::number(Differences(after.Canvas(), blank.Canvas())) + ' ' +
+                  QByteArray::number(after.samples.Today().Size());
+            return 0;
+        },
+        &report);
+    QCOMPARE(code, 0);
+    QCOMPARE(report, QByteArray("0 0 0")); // drawn nothing, said nothing, held nothing
+    QCOMPARE(ReadBytes(path), logged);
 }
 
 void TestChartDay::OtherHostsAndDaysAreNotRead() {
