@@ -13,7 +13,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$repo/build-bench}
-order=(cycle accuracy timeout startup idle day)
+order=(cycle accuracy timeout startup idle day history)
 if [ $# -gt 0 ]; then order=("$@"); fi
 
 runner=()
@@ -37,7 +37,7 @@ done
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-targets=(echolotse harness_startup)
+targets=(echolotse harness_startup harness_redraw)
 for name in "${order[@]}"; do targets+=("bench_$name"); done
 cmake --build "$build" --parallel 2 --target "${targets[@]}" >/dev/null
 

@@ -62,6 +62,15 @@ QColor DayChart::BarColour(qint32 ms, float topMs) {
 }
 
 void DayChart::RecordSample(const QDateTime& time, qint32 intervalSeconds, qint32 ms) {
+    const qint32 seconds = SecondsOfDay(time);
+    const qint32 loggedMs = DrawBar(seconds, intervalSeconds, ms);
+    log_.AppendPingLog(seconds, intervalSeconds, loggedMs);
+    DrawChartGrid();
+    if (sampleListener_)
+        sampleListener_(time, intervalSeconds, ms);
+}
+
+qint32 DayChart::DrawBar(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms) {
     const float top = float(canvas_.ScaleTop());
     const qint32 topMs = qint32(std::nearbyint(top));
     QColor colour;
@@ -74,10 +83,9 @@ void DayChart::RecordSample(const QDateTime& time, qint32 intervalSeconds, qint3
         }
         colour = BarColour(ms, top);
     }
-    const float x = float(SecondsOfDay(time));
+    const float x = float(secondsOfDay);
     canvas_.Box(QPointF(x, 0), QPointF(float(x + intervalSeconds), ms), colour);
-    log_.AppendPingLog(qint32(x), intervalSeconds, ms);
-    DrawChartGrid();
+    return ms;
 }
 
 qint32 DayChart::SecondsOfDay(const QTime& time) {

@@ -13,6 +13,8 @@
 #include <QSize>
 #include <QTime>
 
+#include <functional>
+
 // Where the two surfaces lie, in pixels: the label frame in the frame "Aktuelle Statistik",
 // the canvas inside the label frame.
 inline constexpr QPoint kLabelFramePosition{12, 16};
@@ -36,6 +38,14 @@ public:
     // Draws the bar of one measurement (ms -1: a failure, a full-height blue bar), appends it
     // to the log and draws the grid over it.
     void RecordSample(const QDateTime& time, qint32 intervalSeconds, qint32 ms) override;
+    // The bar of one measurement alone, as RecordSample draws it: no log row, no grid. Returns
+    // the milliseconds as the log receives them (capped at the top, a failure as the top).
+    qint32 DrawBar(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms);
+
+    // Told of every recorded sample after its bar and log row (on the window's thread): the
+    // measurement's time, its interval and its milliseconds as received (-1 for a failure).
+    using SampleListener = std::function<void(const QDateTime&, qint32, qint32)>;
+    void SetSampleListener(SampleListener listener) { sampleListener_ = std::move(listener); }
 
     // Whole seconds since midnight of the time of day, 0 to 86399 (0 for an invalid time).
     static qint32 SecondsOfDay(const QTime& time);
@@ -49,6 +59,7 @@ private:
     DrawingSurface& labelFrame_;
     DrawingSurface& canvas_;
     PingLog& log_;
+    SampleListener sampleListener_;
 };
 
 // The two surfaces with the chart's sizes, for the window or for a standalone chart. The

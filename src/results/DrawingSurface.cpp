@@ -73,12 +73,26 @@ QString PrintedNumberText(double number) {
 
 DrawingSurface::DrawingSurface(QSize pixelSize, QColor background, QObject* parent)
     : QObject(parent), image_(pixelSize.expandedTo(QSize(1, 1)), QImage::Format_RGB32),
-      background_(background), scaleWidth_(image_.width() * kTwipsPerPixel),
-      scaleHeight_(image_.height() * kTwipsPerPixel) {
+      logicalSize_(image_.size()), background_(background),
+      scaleWidth_(image_.width() * kTwipsPerPixel), scaleHeight_(image_.height() * kTwipsPerPixel) {
     // Points become pixels at 96 per inch, the density twips are counted in.
     image_.setDotsPerMeterX(kDotsPerMeter96Dpi);
     image_.setDotsPerMeterY(kDotsPerMeter96Dpi);
     image_.fill(background_);
+}
+
+void DrawingSurface::SetPixelRatio(double ratio) {
+    if (!std::isfinite(ratio) || ratio <= 0.0 || ratio > 16.0 || ratio == pixelRatio_)
+        return;
+    pixelRatio_ = ratio;
+    // Whole device pixels; the last one may stand a fraction past the laid-out edge.
+    const QSize device(std::max(1, int(std::lround(logicalSize_.width() * ratio))),
+                       std::max(1, int(std::lround(logicalSize_.height() * ratio))));
+    image_ = QImage(device, QImage::Format_RGB32);
+    image_.setDotsPerMeterX(kDotsPerMeter96Dpi);
+    image_.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    image_.setDevicePixelRatio(ratio);
+    Clear();
 }
 
 void DrawingSurface::SetBackColor(QColor colour) {
@@ -130,7 +144,9 @@ void DrawingSurface::PrintNumber(double number) {
 }
 
 void DrawingSurface::PrintText(const QString& text) {
-    const QPointF at = ToPixels(QPointF(currentX_, currentY_));
+    // The painter and the metrics work in layout pixels; the image's ratio makes the glyphs
+    // sharp at the screen's density.
+    const QPointF at = ToPixels(QPointF(currentX_, currentY_)) / pixelRatio_;
     const QFontMetricsF metrics(font_, &image_);
     {
         QPainter painter(&image_);
@@ -141,7 +157,7 @@ void DrawingSurface::PrintText(const QString& text) {
         // drawText places y on the baseline; the writing position is the top of the cell.
         painter.drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
     }
-    currentX_ += metrics.horizontalAdvance(text) * scaleWidth_ / image_.width();
+    currentX_ += metrics.horizontalAdvance(text) * scaleWidth_ / logicalSize_.width();
     emit Changed();
 }
 

@@ -22,9 +22,16 @@ public:
     explicit DrawingSurface(QSize pixelSize, QColor background = Qt::white,
                             QObject* parent = nullptr);
 
-    // The kept picture; what is drawn stays until drawn over.
+    // The kept picture; what is drawn stays until drawn over. Its pixels are device pixels:
+    // PixelSize() times the pixel ratio, and the image carries that ratio.
     const QImage& Image() const { return image_; }
     QSize PixelSize() const { return image_.size(); }
+
+    // The screen's device pixels per pixel (1 on a 96-dpi screen, 1.5 or 2 on denser ones).
+    // Starts the picture anew at that density, filled with the background; set it before
+    // drawing. Coordinates, scale, fonts and the pixels the window lays out stay as they are.
+    void SetPixelRatio(double ratio);
+    double PixelRatio() const { return pixelRatio_; }
 
     QColor BackColor() const { return background_; }
     // Fills the whole picture with the background and puts the writing position at the origin.
@@ -81,6 +88,8 @@ signals:
 
 private:
     QImage image_;
+    QSize logicalSize_; // in pixels of the window's layout
+    double pixelRatio_ = 1.0;
     QColor background_;
     QColor foreground_ = Qt::black;
     QFont font_;

@@ -36,6 +36,11 @@ QString PingLog::FileName(const QString& hostName, const QDate& day) {
     return FillTemplate(QString::fromLatin1(kPingLogNameTemplate), {host, dateText}).toUpper();
 }
 
+QString PingLog::DayFilePath(const QDate& day) const {
+    const QString name = FileName(state_.HostName, day);
+    return IsSafeFileName(name) ? appFolder_() + name : QString();
+}
+
 bool PingLog::IsSafeFileName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
         return false;

@@ -29,6 +29,10 @@ public:
     // through.
     void AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds);
 
+    // The full path of the current host's file for a day, as AppendPingLog names it; empty when
+    // the host name cannot make a file of the program's folder.
+    QString DayFilePath(const QDate& day) const;
+
     // The upper-cased file name (without folder) for a host on a day, e.g.
     // "ROUTER@2001.03.05-PINGPROTOKOLL.CSV". A typed IPv6 address has each ":" turned into
     // "-" ("2001-DB8--1@2026.12.12-PINGPROTOKOLL.CSV"); every other name is kept as it is.

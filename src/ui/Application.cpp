@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "InfoFormFreeware.h" // completes the type InfoDialogLauncher.h points to
+#include "SurfaceView.h"
 
 #include "system/Help.h"
 #include "system/LoadSettings.h"
@@ -17,6 +18,9 @@ Application::Application(ApplicationSetup setup)
       messages_(form_.get()), autostart_(autostartStore_, messages_), infoDialog_(opener_, clock_) {
     // The canvas in the window colours, the label frame in the colour of the frame around it.
     const QPalette palette = form_->palette();
+    // Drawn at the screen's density, so that lines and text stay sharp on a scaled screen.
+    surfaces_.labelFrame.SetPixelRatio(form_->devicePixelRatioF());
+    surfaces_.canvas.SetPixelRatio(form_->devicePixelRatioF());
     surfaces_.labelFrame.SetBackColor(palette.color(QPalette::Window));
     surfaces_.labelFrame.SetForeColor(palette.color(QPalette::WindowText));
     surfaces_.canvas.SetBackColor(palette.color(QPalette::Base));
@@ -28,6 +32,12 @@ Application::Application(ApplicationSetup setup)
     scheduler_ = std::make_unique<MonitorScheduler>(state_, form_->DoPinkBox(),
                                                     form_->IntervalChoices(), form_->HostField(),
                                                     profile_, [this] { cycle_->DoPing(); });
+    // The day's samples behind the chart (today's log at start, then every sample) and the
+    // readout of them under the pointer.
+    chartSamples_ = std::make_unique<ChartSamples>(
+        chart_, surfaces_.canvas, [this](QDate day) { return log_.DayFilePath(day); }, clock_);
+    chartReadout_ =
+        std::make_unique<ChartReadout>(*form_->CVP(), kCanvasSize.width(), *chartSamples_);
     ConnectNotifications();
     // After the window's own notifications, so that it sees measuring already switched.
     trayAlerts_ = std::make_unique<TrayAlerts>(*form_, tray_, state_, profile_, setup_.appFolder);
@@ -36,6 +46,7 @@ Application::Application(ApplicationSetup setup)
 }
 
 Application::~Application() {
+    chartReadout_.reset(); // watches the window's canvas
     // The window goes first, while the tray module it was hooked to still exists; what is
     // wired to the window before it.
     trayAlerts_.reset();
@@ -76,6 +87,7 @@ void Application::Form_Load() {
     trayAlerts_->LoadSettings();  // NotifyAfter, from the same file
     form.show();                  // 9
     chart_.DrawChartAxes();       // 10
+    chartSamples_->RedrawToday(); //    the day so far, from today's log file
     form.DoPinkChk()->setFocus(); // 11
     metrics_ = MetricsPublisher::Start(profile_, *cycle_);
 }

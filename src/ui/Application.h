@@ -4,6 +4,8 @@
 // end. main() makes one; tests make one against a temp folder.
 #pragma once
 
+#include "ChartReadout.h"
+#include "ChartSamples.h"
 #include "Form1.h"
 #include "InfoDialogLauncher.h"
 #include "MessageBoxSink.h"
@@ -54,6 +56,7 @@ public:
     const QString& ProgramName() const { return programName_; }
     InfoDialogLauncher& InfoDialog() { return infoDialog_; }
     TrayAlerts& Alerts() { return *trayAlerts_; }
+    ChartSamples& ChartDay() { return *chartSamples_; }
     bool HasEnded() const { return ended_; }
 
 signals:
@@ -88,5 +91,7 @@ private:
     std::unique_ptr<TrayAlerts> trayAlerts_;
     std::unique_ptr<MetricsPublisher> metrics_; // the metrics page, when the settings ask for it
     SessionEndWatcher sessionEnd_;
+    std::unique_ptr<ChartSamples> chartSamples_;
+    std::unique_ptr<ChartReadout> chartReadout_;
     bool ended_ = false;
 };

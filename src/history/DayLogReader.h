@@ -1,0 +1,35 @@
+// Reads a day's log file back into its samples. Rows that do not parse — a line cut off by a
+// crash or a full disk, garbage, a header in the middle, a row another program changed — are
+// skipped without a word; a missing or unreadable file gives no samples. A pure function of
+// the file: any thread may call it.
+#pragma once
+
+#include "DaySampleSet.h"
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// At most this many rows are kept from one file (about 8 MB of samples, eleven days at one
+// second); a file beyond it is not a day of this program's rows.
+inline constexpr qsizetype kMaxRowsPerFile = 1'000'000;
+
+struct DayLogReading {
+    DaySampleSet samples;
+    bool opened = false;     // the file existed and could be read
+    qint64 skippedLines = 0; // lines that were not rows (the header included)
+    // The file as it was when reading began, so that a cache can tell whether it changed.
+    qint64 fileSize = -1;
+    QDateTime modified;
+};
+
+// One line of the log, without its line end: a row "time,seconds,interval,ms" with a time
+// text and three whole numbers in the ranges the program writes (seconds 0-86399, interval
+// 1-65535, ms 0-1000). nullopt for anything else.
+std::optional<DaySample> ParseLogRow(QByteArrayView line);
+
+// The samples of the file at path for day. Only the first byteLimit bytes are read when it is
+// not negative (the rows that were there when the caller looked); a last line without its
+// line end is taken as cut off and skipped.
+DayLogReading ReadDayLog(const QString& path, QDate day, qint64 byteLimit = -1);
