@@ -66,7 +66,7 @@ QString PingLog::LocaleTimeText(const QTime& time) {
 void PingLog::AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds) {
     // One reading of the clock: the row's time and the file's day always belong together.
     const QDateTime now = clock_.Now();
-    const QString name = FileName(state_.HostName, now.date());
+    const QString name = FileName(state_.RecordingHost.value_or(state_.HostName), now.date());
     if (!IsSafeFileName(name)) {
         return; // would leave the program's folder or cannot be a file name: nothing written
     }

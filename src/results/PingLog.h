@@ -22,7 +22,8 @@ public:
     PingLog(const MonitorState& state, const Clock& clock,
             std::function<QString()> appFolder = AppFolder);
 
-    // Appends the row for one measurement to today's file of the current host, with the header
+    // Appends the row for one measurement to today's file of its host (the state's RecordingHost
+    // while the ping cycle records, else the current host), with the header
     // first when that file does not exist yet. Failures are silent; the row is then lost. A host
     // name that would make the file land outside the program's folder writes nothing.
     void AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds);

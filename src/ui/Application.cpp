@@ -10,8 +10,21 @@
 #include <QPalette>
 #include <QTime>
 
+namespace {
+// The real probe as one object that the measurement's worker thread can own a share of.
+struct RealProbe {
+    GetAddrInfoLookup lookup;
+    LinuxIcmpEcho icmp;
+    GenericWinsockModule winsock{lookup, icmp};
+};
+std::shared_ptr<EchoProbe> MakeRealProbe() {
+    auto real = std::make_shared<RealProbe>();
+    return std::shared_ptr<EchoProbe>(real, &real->winsock);
+}
+} // namespace
+
 Application::Application(ApplicationSetup setup)
-    : setup_(std::move(setup)), winsock_(lookup_, icmp_),
+    : setup_(std::move(setup)),
       log_(state_, clock_, [folder = setup_.appFolder] { return folder; }),
       chart_(surfaces_.labelFrame, surfaces_.canvas, log_),
       form_(std::make_unique<Form1>(surfaces_.labelFrame, surfaces_.canvas, tray_)),
@@ -23,12 +36,12 @@ Application::Application(ApplicationSetup setup)
     surfaces_.canvas.SetBackColor(palette.color(QPalette::Base));
     surfaces_.canvas.SetForeColor(palette.color(QPalette::Text));
 
-    EchoProbe& probe = setup_.probe ? *setup_.probe : winsock_;
-    cycle_ =
-        std::make_unique<PingCycle>(state_, probe, form_->StatusBar(), chart_, clock_, random_);
-    scheduler_ = std::make_unique<MonitorScheduler>(state_, form_->DoPinkBox(),
-                                                    form_->IntervalChoices(), form_->HostField(),
-                                                    profile_, [this] { cycle_->DoPing(); });
+    std::shared_ptr<EchoProbe> probe = setup_.probe ? setup_.probe : MakeRealProbe();
+    cycle_ = std::make_unique<PingCycle>(state_, std::move(probe), form_->StatusBar(), chart_,
+                                         clock_, random_);
+    scheduler_ = std::make_unique<MonitorScheduler>(
+        state_, form_->DoPinkBox(), form_->IntervalChoices(), form_->HostField(), profile_,
+        [this] { cycle_->DoPing(); }, [this] { return cycle_->IsRunning(); });
     ConnectNotifications();
 }
 
