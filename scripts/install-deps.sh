@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev)
-test_packages=(xvfb openbox trayer xdotool x11-utils locales fonts-liberation fonts-dejavu-core
+test_packages=(xvfb openbox trayer xdotool python3 x11-utils locales fonts-liberation fonts-dejavu-core
     iproute2 util-linux procps clang libclang-rt-14-dev xclip)
 
 wanted=("${build_packages[@]}")
