@@ -34,8 +34,17 @@ struct Stall {
     // The same less the time the thread stood ready but had no CPU (the machine's load): what
     // the window's thread itself spent working or blocked.
     double worstOwnMs = 0;
+    // The longest stretch of CPU time the thread spent between two firings: its own work.
+    double worstCpuMs = 0;
     int firings = 0;
+    int over20Ms = 0; // firings more than 20 ms late
 };
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 // How long this thread has stood ready to run without a CPU, ns (the kernel's schedstat).
 qint64 RunQueueWaitNs() {
@@ -51,18 +60,23 @@ qint64 RunQueueWaitNs() {
 Stall MeasureStall(int seconds) {
     std::vector<double> lateness;
     double worstOwnMs = 0;
+    double worstCpuMs = 0;
     QElapsedTimer clock;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(kProbeMs);
     qint64 last = 0;
     qint64 lastWait = RunQueueWaitNs();
+    double lastCpu = ThreadCpuMs();
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         const qint64 wait = RunQueueWaitNs();
         const double late = std::max(0.0, (now - last) / 1e6 - kProbeMs);
         lateness.push_back(late);
         worstOwnMs = std::max(worstOwnMs, late - (wait - lastWait) / 1e6);
+        const double cpu = ThreadCpuMs();
+        worstCpuMs = std::max(worstCpuMs, cpu - lastCpu);
+        lastCpu = cpu;
         last = now;
         lastWait = wait;
     });
@@ -74,6 +88,9 @@ Stall MeasureStall(int seconds) {
     Stall stall;
     stall.firings = int(lateness.size());
     stall.worstOwnMs = worstOwnMs;
+    stall.worstCpuMs = worstCpuMs;
+    stall.over20Ms =
+        int(std::count_if(lateness.begin(), lateness.end(), [](double late) { return late > 20; }));
     if (!lateness.empty()) {
         std::sort(lateness.begin(), lateness.end());
         stall.worstMs = lateness.back();
@@ -177,10 +194,11 @@ Stall RunBlocking(const QString& host, int seconds) {
 }
 
 std::string Describe(const Stall& s) {
-    char text[160];
+    char text[200];
     std::snprintf(text, sizeof text,
-                  "worst %8.1f ms, 99th percentile %5.1f ms, own worst %8.1f ms, %5d firings",
-                  s.worstMs, s.p99Ms, s.worstOwnMs, s.firings);
+                  "worst %8.1f ms, 99th pct %5.1f ms, less run-queue wait %8.1f ms, CPU "
+                  "stretch %5.1f ms, %4d of %5d firings > 20 ms",
+                  s.worstMs, s.p99Ms, s.worstOwnMs, s.worstCpuMs, s.over20Ms, s.firings);
     return text;
 }
 
