@@ -12,6 +12,7 @@
 #include "results/DayChart.h"
 #include "results/PingLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -60,13 +61,21 @@ int main(int argc, char* argv[]) {
     GetAddrInfoLookup lookup;
     LinuxIcmpEcho icmp;
     GenericWinsockModule winsock(lookup, icmp);
+    const std::shared_ptr<EchoProbe> shared(&winsock, [](EchoProbe*) {}); // outlives the cycles
     KeptStatusLine status;
-    PingCycle cycle(host.state, winsock, status, host.chart, clock, random);
+    PingCycle cycle(host.state, shared, status, host.chart, clock, random);
+    // One whole measurement: started, its lookup and echo on the worker's thread, its outcome
+    // shown and recorded on this thread once the event loop delivers it.
+    auto runToEnd = [](PingCycle& one) {
+        one.DoPing();
+        while (one.IsRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
 
     const std::vector<std::string> pingCommand = {"ping", "-c", "1", "-W", "1", "127.0.0.1"};
     // Warm-up of both, so that neither pays for first-time loading in the figures.
     for (int i = 0; i < 20; ++i) {
-        cycle.DoPing();
+        runToEnd(cycle);
         Bench::RunChild(pingCommand, false);
     }
 
@@ -79,7 +88,7 @@ int main(int argc, char* argv[]) {
     auto ourCycle = [&](std::vector<double>& cpu, std::vector<double>& wall) {
         const double cpu0 = Bench::ProcessCpuUs();
         const double wall0 = Bench::MonotonicUs();
-        cycle.DoPing();
+        runToEnd(cycle);
         wall.push_back(Bench::MonotonicUs() - wall0);
         cpu.push_back(Bench::ProcessCpuUs() - cpu0);
         if (!status.Text().startsWith(QStringLiteral("[127.0.0.1] = ")))
@@ -126,9 +135,9 @@ int main(int argc, char* argv[]) {
     const double logUs = cpuOf([&] { host.log.AppendPingLog(43200, 1, 0); });
     const double gridUs = cpuOf([&] { host.chart.DrawChartGrid(); });
     BarAndLogRecorder withoutGrid(host.surfaces.canvas, host.log);
-    PingCycle cycleWithoutGrid(host.state, winsock, status, withoutGrid, clock, random);
-    const double noGridUs = cpuOf([&] { cycleWithoutGrid.DoPing(); });
-    const double fullUs = cpuOf([&] { cycle.DoPing(); });
+    PingCycle cycleWithoutGrid(host.state, shared, status, withoutGrid, clock, random);
+    const double noGridUs = cpuOf([&] { runToEnd(cycleWithoutGrid); });
+    const double fullUs = cpuOf([&] { runToEnd(cycle); });
 
     const QFileInfo logFile(host.LogPath(clock.Now().date()));
     const Bench::Spread oc = Bench::SpreadOf(oursCpu), ow = Bench::SpreadOf(oursWall);

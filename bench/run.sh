@@ -8,12 +8,13 @@
 #   bench/run.sh cycle day       only bench_cycle and bench_day
 #
 # Environment: BUILD_DIR (default <repo>/build-bench), BENCH_CYCLES (1000), BENCH_ECHOES (200),
-# BENCH_TIMEOUTS (20), BENCH_STARTS (10), BENCH_IDLE_SECONDS (60), BENCH_DAYS (3).
+# BENCH_TIMEOUTS (20), BENCH_STARTS (10), BENCH_IDLE_SECONDS (60), BENCH_DAYS (3),
+# BENCH_STALL_SECONDS (60), BENCH_STALL_BEFORE_SECONDS (20).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$repo/build-bench}
-order=(cycle accuracy timeout startup idle day history)
+order=(cycle accuracy timeout startup idle day history stall)
 if [ $# -gt 0 ]; then order=("$@"); fi
 
 runner=()

@@ -1,16 +1,18 @@
 #include "HeadlessProgram.h"
 
+#include "probe/RealProbe.h"
 #include "system/LoadSettings.h"
 
 HeadlessProgram::HeadlessProgram(HeadlessSetup setup)
     : setup_(std::move(setup)), clock_(setup_.clock ? *setup_.clock : systemClock_),
-      winsock_(lookup_, icmp_),
       log_(state_, clock_, [folder = setup_.appFolder] { return folder; }), recorder_(log_),
       statusLine_(clock_, setup_.out) {
-    EchoProbe& probe = setup_.probe ? *setup_.probe : winsock_;
-    cycle_ = std::make_unique<PingCycle>(state_, probe, statusLine_, recorder_, clock_, random_);
-    scheduler_ = std::make_unique<MonitorScheduler>(state_, onOffBox_, intervalList_, hostField_,
-                                                    profile_, [this] { cycle_->DoPing(); });
+    std::shared_ptr<EchoProbe> probe = setup_.probe ? setup_.probe : MakeRealProbe();
+    cycle_ = std::make_unique<PingCycle>(state_, std::move(probe), statusLine_, recorder_, clock_,
+                                         random_);
+    scheduler_ = std::make_unique<MonitorScheduler>(
+        state_, onOffBox_, intervalList_, hostField_, profile_, [this] { cycle_->DoPing(); },
+        [this] { return cycle_->IsRunning(); });
     onOffBox_.onClick = [this] { scheduler_->ToggleMeasuring(true); };
     intervalList_.onSelect = [this] { scheduler_->IntervalSelected(); };
     hostField_.onChange = [this] { scheduler_->HostChanged(); };

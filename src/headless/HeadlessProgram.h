@@ -1,7 +1,8 @@
 // The program without a window (--headless): the same settings file, schedule, probe, status
 // texts and log files as the window, measuring from the start; the status texts go to
 // standard output, and the metrics page is served when the settings ask for it. Everything
-// here runs on the main thread of a QCoreApplication.
+// here runs on the main thread of a QCoreApplication; the lookup and the echo wait on the ping
+// cycle's worker thread, so a signal is answered at once even while a lookup hangs.
 #pragma once
 
 #include "JournalStatusLine.h"
@@ -14,7 +15,7 @@
 #include "monitor/MonitorScheduler.h"
 #include "monitor/MonitorState.h"
 #include "monitor/PingCycle.h"
-#include "probe/GenericWinsockModule.h"
+#include "probe/EchoProbe.h"
 #include "results/PingLog.h"
 
 #include <QObject>
@@ -51,9 +52,6 @@ private:
     MonitorState state_;
     ProfileSettings profile_;
     RandomSource random_;
-    GetAddrInfoLookup lookup_;
-    LinuxIcmpEcho icmp_;
-    GenericWinsockModule winsock_;
     PingLog log_;
     LogOnlyRecorder recorder_;
     JournalStatusLine statusLine_;

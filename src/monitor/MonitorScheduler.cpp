@@ -6,9 +6,11 @@
 
 MonitorScheduler::MonitorScheduler(MonitorState& state, CheckBoxControl& onOffBox,
                                    ChoiceList& intervalList, TextField& hostField,
-                                   ProfileAccess& profile, std::function<void()> doPing)
+                                   ProfileAccess& profile, std::function<void()> doPing,
+                                   std::function<bool()> measurementRunning)
     : state_(state), onOffBox_(onOffBox), intervalList_(intervalList), hostField_(hostField),
-      profile_(profile), doPing_(std::move(doPing)) {}
+      profile_(profile), doPing_(std::move(doPing)),
+      measurementRunningNow_(std::move(measurementRunning)) {}
 
 void MonitorScheduler::ToggleMeasuring(bool fromBox) {
     if (state_.ToggleBusy)
@@ -25,9 +27,10 @@ void MonitorScheduler::ToggleMeasuring(bool fromBox) {
 void MonitorScheduler::Tick() {
     if (!state_.MeasuringOn)
         return;
-    // A measurement blocks the thread; should anything deliver a tick while it runs (a modal
-    // box inside it), that tick is dropped instead of starting a second measurement.
-    if (measurementRunning_)
+    // One measurement at a time: a tick that arrives while one is under way (its lookup and
+    // echo wait on another thread; or a modal box inside doPing) is dropped instead of starting
+    // a second one, and missed firings are not made up.
+    if (measurementRunning_ || (measurementRunningNow_ && measurementRunningNow_()))
         return;
     if (state_.TickCounter == 0 && doPing_) {
         measurementRunning_ = true;

@@ -14,13 +14,15 @@
 class MonitorScheduler {
 public:
     MonitorScheduler(MonitorState& state, CheckBoxControl& onOffBox, ChoiceList& intervalList,
-                     TextField& hostField, ProfileAccess& profile, std::function<void()> doPing);
+                     TextField& hostField, ProfileAccess& profile, std::function<void()> doPing,
+                     std::function<bool()> measurementRunning = {});
 
     // Flips measuring. fromBox: the call comes from a click on the box, which already shows
     // the new state; otherwise the box is flipped too (its notification re-enters and is
     // absorbed by ToggleBusy).
     void ToggleMeasuring(bool fromBox);
-    // One firing of the 1000 ms timer.
+    // One firing of the 1000 ms timer. doPing starts a measurement; while measurementRunning
+    // says one is still under way, a firing is dropped as a whole (the counter stays).
     void Tick();
     // A selection in the interval list, by the user or by code.
     void IntervalSelected();
@@ -34,5 +36,6 @@ private:
     TextField& hostField_;
     ProfileAccess& profile_;
     std::function<void()> doPing_;
+    std::function<bool()> measurementRunningNow_;
     bool measurementRunning_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 
 inline constexpr int kIntervalCount = 17;
 
@@ -15,4 +16,7 @@ struct MonitorState {
     bool MeasuringOn = false;
     qint16 TickCounter = 0;  // timer ticks counted in the current interval
     bool ToggleBusy = false; // true only while ToggleMeasuring runs
+    // While the ping cycle hands a finished measurement to the chart and the log: the host that
+    // measurement started with, whose log file takes the row. Empty otherwise.
+    std::optional<QString> RecordingHost;
 };

@@ -81,7 +81,7 @@ QString PingLog::DayFilePath(const QString& folder, const QString& hostName, con
 void PingLog::AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds) {
     // One reading of the clock: the row's time and the file's day always belong together.
     const QDateTime now = clock_.Now();
-    const QString path = DayFilePath(appFolder_(), state_.HostName, now.date());
+    const QString path = DayFilePath(appFolder_(), state_.RecordingHost.value_or(state_.HostName), now.date());
     if (path.isEmpty())
         return; // nothing written, nothing shown
     const QString row =

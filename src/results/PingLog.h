@@ -22,7 +22,8 @@ public:
     PingLog(const MonitorState& state, const Clock& clock,
             std::function<QString()> appFolder = AppFolder);
 
-    // Appends the row for one measurement to today's file of the current host, with the header
+    // Appends the row for one measurement to today's file of its host (the state's RecordingHost
+    // while the ping cycle records, else the current host), with the header
     // first when that file does not exist yet or is empty. Failures are silent; the row is then
     // lost and measuring goes on. A host name that would make the file land outside the
     // program's folder writes nothing; a symbolic link at the file's name is not written

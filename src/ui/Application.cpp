@@ -3,6 +3,7 @@
 #include "InfoFormFreeware.h" // completes the type InfoDialogLauncher.h points to
 #include "SurfaceView.h"
 
+#include "probe/RealProbe.h"
 #include "system/Help.h"
 #include "system/LoadSettings.h"
 
@@ -11,7 +12,7 @@
 #include <QTime>
 
 Application::Application(ApplicationSetup setup)
-    : setup_(std::move(setup)), winsock_(lookup_, icmp_),
+    : setup_(std::move(setup)),
       log_(state_, clock_, [folder = setup_.appFolder] { return folder; }),
       chart_(surfaces_.labelFrame, surfaces_.canvas, log_),
       form_(std::make_unique<Form1>(surfaces_.labelFrame, surfaces_.canvas, tray_)),
@@ -26,12 +27,12 @@ Application::Application(ApplicationSetup setup)
     surfaces_.canvas.SetBackColor(palette.color(QPalette::Base));
     surfaces_.canvas.SetForeColor(palette.color(QPalette::Text));
 
-    EchoProbe& probe = setup_.probe ? *setup_.probe : winsock_;
-    cycle_ =
-        std::make_unique<PingCycle>(state_, probe, form_->StatusBar(), chart_, clock_, random_);
-    scheduler_ = std::make_unique<MonitorScheduler>(state_, form_->DoPinkBox(),
-                                                    form_->IntervalChoices(), form_->HostField(),
-                                                    profile_, [this] { cycle_->DoPing(); });
+    std::shared_ptr<EchoProbe> probe = setup_.probe ? setup_.probe : MakeRealProbe();
+    cycle_ = std::make_unique<PingCycle>(state_, std::move(probe), form_->StatusBar(), chart_,
+                                         clock_, random_);
+    scheduler_ = std::make_unique<MonitorScheduler>(
+        state_, form_->DoPinkBox(), form_->IntervalChoices(), form_->HostField(), profile_,
+        [this] { cycle_->DoPing(); }, [this] { return cycle_->IsRunning(); });
     // The day's samples behind the chart (today's log at start, then every sample) and the
     // readout of them under the pointer.
     chartSamples_ = std::make_unique<ChartSamples>(

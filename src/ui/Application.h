@@ -35,8 +35,9 @@
 struct ApplicationSetup {
     // The folder of the settings file, the logs and the help pages, ending in "/".
     QString appFolder = AppFolder();
-    // The probe the ping cycle uses; nullptr: the real one (getaddrinfo and ICMP echo).
-    EchoProbe* probe = nullptr;
+    // The probe the ping cycle uses; nullptr: the real one (getaddrinfo and ICMP echo). The
+    // measurement's worker thread shares it and may hold it past the Application's end.
+    std::shared_ptr<EchoProbe> probe;
 };
 
 class Application final : public QObject {
@@ -73,9 +74,6 @@ private:
     ProfileSettings profile_;
     SystemClock clock_;
     RandomSource random_;
-    GetAddrInfoLookup lookup_;
-    LinuxIcmpEcho icmp_;
-    GenericWinsockModule winsock_;
     DayChartSurfaces surfaces_;
     PingLog log_;
     DayChart chart_;

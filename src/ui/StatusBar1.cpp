@@ -40,6 +40,10 @@ StatusBar1::StatusBar1(QWidget* parent)
 
 void StatusBar1::SetText(const QString& text) {
     textPanel_->setText(text);
+    // Painted now, not when the event loop gets round to it: the blank at a measurement's start
+    // is on screen while the measurement waits, even if its outcome arrives a moment later.
+    if (textPanel_->isVisible())
+        textPanel_->repaint();
 }
 
 void StatusBar1::RefreshClock() {

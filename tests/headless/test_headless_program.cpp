@@ -13,11 +13,16 @@
 
 namespace {
 
+// Called on the measurement's worker thread; the test reads what it saw on its own.
 struct FakeProbe : EchoProbe {
-    QStringList resolved;
+    QStringList Resolved() const {
+        QMutexLocker lock(&mutex);
+        return resolved;
+    }
     bool StartWinsock() override { return true; }
     void StopWinsock() override {}
     QString ResolveHost(const QString& host) override {
+        QMutexLocker lock(&mutex);
         resolved << host;
         return host == QLatin1String("nowhere") ? QString() : QStringLiteral("192.0.2.7");
     }
@@ -25,6 +30,10 @@ struct FakeProbe : EchoProbe {
         reply.RoundTripTime = 7;
         return 0;
     }
+
+private:
+    mutable QMutex mutex;
+    QStringList resolved;
 };
 
 QByteArray ReadAll(std::FILE* file) {
@@ -50,14 +59,14 @@ private slots:
     void measuresFromTheStartAndWritesLinesAndRows() {
         TempFolder folder;
         WriteSettings(folder, "[Options]\r\nInterval=0\r\nServer=router\r\nPingOnStartup=0\r\n");
-        FakeProbe probe;
+        auto probe = std::make_shared<FakeProbe>();
         FakeClock clock;
         std::FILE* out = std::tmpfile();
-        HeadlessProgram program({folder.Path(), &probe, &clock, out});
+        HeadlessProgram program({folder.Path(), probe, &clock, out});
         program.Start();
         QVERIFY(program.State().MeasuringOn);
-        QTRY_VERIFY_WITH_TIMEOUT(probe.resolved.size() >= 2, 10'000);
-        QCOMPARE(probe.resolved.first(), QString("router"));
+        QTRY_VERIFY_WITH_TIMEOUT(probe->Resolved().size() >= 2, 10'000);
+        QCOMPARE(probe->Resolved().first(), QString("router"));
         const QByteArray lines = ReadAll(out);
         QVERIFY2(lines.startsWith("2001-03-05 10:15:00 [192.0.2.7] = 7 ms\n"), lines.constData());
         QCOMPARE(lines.count('\n'), lines.count("[192.0.2.7] = 7 ms\n")); // no blank lines
@@ -72,12 +81,12 @@ private slots:
     void failedLookupIsALineWithoutRow() {
         TempFolder folder;
         WriteSettings(folder, "[Options]\r\nInterval=0\r\nServer=nowhere\r\n");
-        FakeProbe probe;
+        auto probe = std::make_shared<FakeProbe>();
         FakeClock clock;
         std::FILE* out = std::tmpfile();
-        HeadlessProgram program({folder.Path(), &probe, &clock, out});
+        HeadlessProgram program({folder.Path(), probe, &clock, out});
         program.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(!probe.resolved.isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!probe->Resolved().isEmpty(), 10'000);
         QCOMPARE(ReadAll(out), QByteArray("2001-03-05 10:15:00 DNS-Fehler: Name OK?\n"));
         QVERIFY(!QFile::exists(folder.File(PingLog::FileName("nowhere", QDate(2001, 3, 5)))));
         std::fclose(out);
@@ -86,18 +95,18 @@ private slots:
     void readingTheSettingsAgainTakesTheNewHostAndInterval() {
         TempFolder folder;
         WriteSettings(folder, "[Options]\r\nInterval=0\r\nServer=first\r\n");
-        FakeProbe probe;
+        auto probe = std::make_shared<FakeProbe>();
         FakeClock clock;
         std::FILE* out = std::tmpfile();
-        HeadlessProgram program({folder.Path(), &probe, &clock, out});
+        HeadlessProgram program({folder.Path(), probe, &clock, out});
         program.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(!probe.resolved.isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!probe->Resolved().isEmpty(), 10'000);
         WriteSettings(folder, "[Options]\r\nInterval=1\r\nServer=second\r\n");
         program.ReloadSettings();
         QCOMPARE(program.State().HostName, QString("second"));
         QCOMPARE(int(program.State().IntervalSeconds), 2);
         QVERIFY(program.State().MeasuringOn);
-        QTRY_VERIFY_WITH_TIMEOUT(probe.resolved.last() == QLatin1String("second"), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(probe->Resolved().last() == QLatin1String("second"), 10'000);
         std::fclose(out);
     }
 };

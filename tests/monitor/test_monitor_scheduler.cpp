@@ -16,7 +16,14 @@ struct Fixture {
     FakeField field;
     RecordingProfile profile;
     int pings = 0;
-    MonitorScheduler scheduler{state, box, list, field, profile, [this] { ++pings; }};
+    bool measurementUnderWay = false;
+    MonitorScheduler scheduler{state,
+                               box,
+                               list,
+                               field,
+                               profile,
+                               [this] { ++pings; },
+                               [this] { return measurementUnderWay; }};
 
     Fixture() {
         state.IntervalTable = kTable;
@@ -30,6 +37,7 @@ struct Fixture {
     // Runs a script and returns one character per tick: 'P' measured, '.' did not.
     // Script letters: T tick, B user click on the box, C ToggleMeasuring(false) from code,
     // I<index>, a digit sequence up to the next space or letter, selects an interval.
+    // W: a measurement stays under way (its lookup or echo waits); D: it is done.
     QString Run(const QString& script) {
         QString trace;
         for (qsizetype i = 0; i < script.size(); ++i) {
@@ -40,6 +48,10 @@ struct Fixture {
                 trace.append(pings > before ? QLatin1Char('P') : QLatin1Char('.'));
             } else if (c == QLatin1Char('B')) {
                 box.UserClick();
+            } else if (c == QLatin1Char('W')) {
+                measurementUnderWay = true;
+            } else if (c == QLatin1Char('D')) {
+                measurementUnderWay = false;
             } else if (c == QLatin1Char('C')) {
                 scheduler.ToggleMeasuring(false);
             } else if (c == QLatin1Char('I')) {
@@ -83,6 +95,13 @@ private slots:
         QTest::newRow("5 s to 30 s at counter 3 counts on to 29")
             << "I3BTTTI6" + Ticks(28) << "P.." + Quiet(27) + "P" << 1;
         QTest::newRow("switched on from code") << "I4C" + Ticks(11) << "P" + Quiet(9) + "P" << 1;
+        QTest::newRow("1 s: ticks while a measurement waits are dropped")
+            << "I0BTW" + Ticks(3) + "DTT"
+            << "P" + Quiet(3) + "PP" << 0;
+        QTest::newRow("3 s: dropped ticks are not counted")
+            << "I2BTWTTD" + Ticks(3) << "P" + Quiet(2) + "..P" << 1;
+        QTest::newRow("switched off while waiting, on again after") << "I0BTWTBTDTBT"
+                                                                    << "P...P" << 0;
         QTest::newRow("code switch off, user switch on") << "I4CTCTBT"
                                                          << "P.P" << 1;
     }

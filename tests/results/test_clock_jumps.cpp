@@ -133,13 +133,14 @@ void TestClockJumps::RowsGoToTheDayOfWriting() {
     DayChartSurfaces surfaces;
     DayChart chart(surfaces.labelFrame, surfaces.canvas, log);
     chart.DrawChartAxes();
-    AnsweringProbe probe;
     NullStatusLine status;
     RandomSource random;
-    PingCycle cycle(state, probe, status, chart, clock, random);
+    PingCycle cycle(state, std::make_shared<AnsweringProbe>(), status, chart, clock, random);
 
-    for (qsizetype i = 0; i < steps.size(); ++i)
+    for (qsizetype i = 0; i < steps.size(); ++i) {
         cycle.DoPing();
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle.IsRunning(), 10000);
+    }
 
     // Exactly the expected files, each with one header and its rows in the order of writing.
     QStringList expectedNames;

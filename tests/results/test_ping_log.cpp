@@ -66,6 +66,7 @@ private slots:
     void TimeTextFollowsTheLocale();
     void MidnightStartsTheNewDaysFile();
     void HostNamesDifferingInCaseShareOneFile();
+    void RowGoesToTheHostBeingRecorded();
     void BracketsInTheHostFindTheirOwnFile();
     void UnsafeHostNamesWriteNothing_data();
     void UnsafeHostNamesWriteNothing();
@@ -198,6 +199,21 @@ void TestPingLog::MidnightStartsTheNewDaysFile() {
     if (TimeFormatKnown()) {
         QCOMPARE(after[1], QByteArray("00:00:01,86399,1,14"));
     }
+}
+
+// A measurement that started before the host field changed files its row under its own host.
+void TestPingLog::RowGoesToTheHostBeingRecorded() {
+    clock_.now = QDateTime(QDate(2001, 3, 5), QTime(10, 15, 0));
+    state_.HostName = QStringLiteral("typed.example");
+    state_.RecordingHost = QStringLiteral("router");
+    log_->AppendPingLog(36900, 60, 23);
+    state_.RecordingHost.reset();
+    log_->AppendPingLog(36960, 60, 24);
+    QCOMPARE(Entries(appFolder_), (QStringList{"ROUTER@2001.03.05-PINGPROTOKOLL.CSV",
+                                               "TYPED.EXAMPLE@2001.03.05-PINGPROTOKOLL.CSV"}));
+    QVERIFY(Lines(PathOf("ROUTER@2001.03.05-PINGPROTOKOLL.CSV"))[1].endsWith(",36900,60,23"));
+    QVERIFY(
+        Lines(PathOf("TYPED.EXAMPLE@2001.03.05-PINGPROTOKOLL.CSV"))[1].endsWith(",36960,60,24"));
 }
 
 void TestPingLog::HostNamesDifferingInCaseShareOneFile() {

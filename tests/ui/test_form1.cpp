@@ -96,6 +96,7 @@ private slots:
     void BoxesRaiseTheirClickWhenSetByCode();
     void HostFieldShowsItsDesignTextAndReportsChanges();
     void StatusBarPanels();
+    void StatusTextIsPaintedAtOnce();
     void PanelFormatsFollowTheLocale_data();
     void PanelFormatsFollowTheLocale();
 };
@@ -530,6 +531,29 @@ void TestForm1::StatusBarPanels() {
     QCOMPARE(bar.TextPanel()->textFormat(), Qt::PlainText);
     bar.SetText(QString(500, QLatin1Char('x')));
     QCOMPARE(window.form.size(), QSize(595, 352));
+}
+
+// The blank at a measurement's start reaches the screen before the measurement's outcome can:
+// the text panel paints inside SetText, without waiting for the event loop.
+void TestForm1::StatusTextIsPaintedAtOnce() {
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    StatusBar1& bar = window.form.StatusBar();
+    bar.SetText(QStringLiteral("[127.0.0.1] = 3 ms"));
+    QTest::qWait(50);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    bar.TextPanel()->installEventFilter(&counter);
+    bar.SetText(QString());
+    QCOMPARE(counter.paints, 1);
+    bar.TextPanel()->removeEventFilter(&counter);
 }
 
 void TestForm1::PanelFormatsFollowTheLocale_data() {
