@@ -25,7 +25,7 @@
 
 struct HeadlessSetup {
     QString appFolder;            // ending in "/"
-    EchoProbe* probe = nullptr;   // nullptr: the real one
+    std::shared_ptr<EchoProbe> probe; // nullptr: the real one
     const Clock* clock = nullptr; // nullptr: the system clock
     std::FILE* out = stdout;
 };

@@ -4,7 +4,7 @@
 # namespace where only loopback exists. Needs root; skips (77) without it unless
 # ECHOLOTSE_REQUIRE_NETNS=1.
 #
-#   run_headless.sh <program> <case>     cases: run, prometheus, hostile
+#   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
@@ -72,14 +72,14 @@ start_program() {
     pids+=("$program_pid")
 }
 stop_program() {
+    local status=0 started ended limit=$((${SANITIZED:-0} == 1 ? 3000 : 1000))
+    started=$(date +%s%N)
     kill -TERM "$program_pid"
-    local status=0
-    local started=$SECONDS
-    wait_for 2 bash -c "! kill -0 $program_pid 2>/dev/null || grep -q zombie /proc/$program_pid/status 2>/dev/null" \
-        || fail "still running 2 s after SIGTERM"
     wait "$program_pid" || status=$?
+    ended=$(date +%s%N)
     [ "$status" = 0 ] || fail "SIGTERM gave exit status $status"
-    echo "ended $((SECONDS - started)) s after SIGTERM"
+    echo "ended $(((ended - started) / 1000000)) ms after SIGTERM"
+    [ $(((ended - started) / 1000000)) -le $limit ] || fail "took longer than $limit ms to end"
 }
 whole_rows_only() {
     local file
@@ -117,6 +117,18 @@ run)
     whole_rows_only
     leftovers=$(cd "$folder" && ls -A | grep -vE '^(echolotse|Echolotse\.ini|.*-PINGPROTOKOLL\.CSV)$' || true)
     [ -z "$leftovers" ] || fail "left behind: $leftovers"
+    ;;
+sick_resolver)
+    # A name server that never answers: the lookup hangs, and SIGTERM still ends the program at
+    # once (the lookup waits on a thread of its own); no row is written for a hanging lookup.
+    /usr/bin/python3 "$HERE/../e2e/silent_name_server.py" "$work/queries" &
+    pids+=($!)
+    wait_for 10 test -s "$work/queries" || fail "the silent name server did not start"
+    settings $'Interval=0\r\nServer=nowhere.invalid\r\n'
+    start_program
+    wait_for 20 bash -c "[ \$(cat '$work/queries') -ge 1 ]" || fail "no lookup reached the name server"
+    stop_program
+    ! ls "$folder"/*.CSV >/dev/null 2>&1 || fail "a row was written for a lookup that never ended"
     ;;
 prometheus)
     port=$(free_port)
