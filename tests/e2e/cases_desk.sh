@@ -74,3 +74,21 @@ Case_autostart_after_rename() {
     WaitFor 10 "autostart entry removed by the second Alt+A" AutostartEntryGone
     QuitByButton
 }
+
+# The keyboard alone: from the host field Shift+Tab moves the focus to "Fenster schließen",
+# whose press by Return hides the window (measuring goes on); the tray icon brings it back.
+Case_return_presses_focused_button() {
+    StartWith "$kLoopbackSettings"
+    local geometry log rows
+    read -r -a geometry <<<"$(Geometry "$E2E_MAIN_WINDOW")"
+    xdotool mousemove $((geometry[0] + kHostFieldCentre[0])) $((geometry[1] + kHostFieldCentre[1])) click 1
+    xdotool key --clearmodifiers shift+Tab
+    xdotool key --clearmodifiers Return
+    WaitFor 10 "main window hidden by Return on the focused hide button" MainWindowHidden
+    log=$(LogPath 127.0.0.1)
+    rows=$(RowCount "$log")
+    WaitFor 15 "further rows while the window is hidden" LogHasRows "$log" $((rows + 2))
+    ClickTrayIcon
+    WaitFor 10 "main window shown again by the tray icon" MainWindowViewable
+    QuitByButton
+}

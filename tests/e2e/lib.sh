@@ -247,15 +247,15 @@ ProgramEnv() {
 E2E_BUS_PID=""
 StartSessionBus() {
     [ -n "$E2E_BUS_PID" ] && Alive "$E2E_BUS_PID" && return 0
-    local asUser=() envList=()
+    local busUser=() envList=()
     if [ "${1:-}" = --as ]; then
-        asUser=(setpriv --reuid="${2%%:*}" --regid="${2##*:}" --clear-groups --)
+        busUser=(setpriv --reuid="${2%%:*}" --regid="${2##*:}" --clear-groups --)
     fi
     command -v dbus-daemon >/dev/null || Skip "missing tool: dbus-daemon (scripts/install-deps.sh test)"
     local socket=$XDG_RUNTIME_DIR/bus
     rm -f "$socket"
     mapfile -t envList < <(ProgramEnv)
-    (cd "$HOME" && exec env -i "${envList[@]}" "${asUser[@]}" dbus-daemon --session --nofork \
+    (cd "$HOME" && exec env -i "${envList[@]}" "${busUser[@]}" dbus-daemon --session --nofork \
         --nopidfile --address="unix:path=$socket") >"$E2E_TMP/session-bus.log" 2>&1 &
     E2E_BUS_PID=$!
     E2E_PIDS+=("$E2E_BUS_PID")

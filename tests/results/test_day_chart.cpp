@@ -168,12 +168,14 @@ void TestDayChart::Bars() {
     QCOMPARE(CanvasAt(outside.x(), outside.y()), kWhite);
 }
 
-// A blue bar over the whole day: every hour line and the three millisecond lines stay black.
+// A blue bar over the whole day: every hour line and the three millisecond lines stay black,
+// from end to end (no bar colour at the top of an hour line).
 void TestDayChart::GridLinesLieOverABar() {
     chart_->RecordSample(QDateTime(QDate(2001, 3, 5), QTime(0, 0)), 86400, -1);
     for (int h = 1; h <= 23; ++h) {
-        QCOMPARE(CanvasAt(ColumnOf(3600 * h), 10), kBlack);
-        QCOMPARE(CanvasAt(ColumnOf(3600 * h), 176), kBlack);
+        for (int y = 0; y <= 176; ++y)
+            QVERIFY2(CanvasAt(ColumnOf(3600 * h), y) == kBlack,
+                     qPrintable(QStringLiteral("hour line %1, row %2").arg(h).arg(y)));
         QCOMPARE(CanvasAt(ColumnOf(3600 * h) + 1, 10), kBlue);
     }
     for (int k = 1; k <= 3; ++k) {
