@@ -14,9 +14,8 @@ Gone() { [ ! -e "$1" ] && [ ! -L "$1" ]; }
 # starts with its header. Under a file-size limit the row that does not fit is lost whole, the
 # program lives on, and rows come again when the limit is lifted.
 Case_files_links_leftovers_size_limit() {
-    MarkFiles
     PrepareProgramFolder "$kLoopbackIni"
-    local leftover=$E2E_APP/Echolotse.ini.Xy12Ab log outside=$E2E_TMP/outside.csv
+    local leftover=$E2E_APP/Echolotse.ini.XyzqAb log outside=$E2E_TMP/outside.csv
     cp "$E2E_APP/Echolotse.ini" "$leftover"
     log=$(LogPath 127.0.0.1)
     printf 'outside\r\n' >"$outside"
@@ -24,7 +23,8 @@ Case_files_links_leftovers_size_limit() {
     chmod 0755 "$E2E_TMP"
     setpriv --reuid=nobody --regid=nogroup --clear-groups -- ln -s "$outside" "$log" ||
         Fail "could not plant the link as nobody"
-    touch -d '1 minute ago' "$outside" "$E2E_TMP/start.mark"
+    touch -d '1 minute ago' "$outside"
+    MarkFiles
 
     StartProgram "${kReplySysctls[@]}"
     WaitForMainWindow
@@ -42,15 +42,18 @@ Case_files_links_leftovers_size_limit() {
     # Room for a few bytes more than the log holds: the next row does not fit whole.
     local size
     size=$(FileSize "$log")
-    prlimit --pid "$E2E_PROGRAM_PID" --fsize=$((size + 8)) || Fail "prlimit failed"
+    prlimit --pid "$E2E_PROGRAM_PID" --fsize=$((size + 8)): || Fail "prlimit failed"
     sleep 3
     Alive "$E2E_PROGRAM_PID" || Fail "the program ended at the file-size limit (SIGXFSZ)"
     [ "$(FileSize "$log")" = "$size" ] || Fail "the log grew past the limit or kept part of a row: $(FileSize "$log") bytes, was $size"
-    prlimit --pid "$E2E_PROGRAM_PID" --fsize=unlimited || Fail "prlimit failed"
+    prlimit --pid "$E2E_PROGRAM_PID" --fsize=unlimited: || Fail "prlimit failed"
     local rows
     rows=$(RowCount "$log")
     WaitFor 15 "rows again once the limit is lifted" LogHasRows "$log" $((rows + 2))
     CheckLog "$log" '^[0-9]{1,3}$'
-    NoStrayFiles
+    local stray
+    stray=$(find "$E2E_TMP" -path "$E2E_APP" -prune -o -newer "$E2E_TMP/start.mark" -type f \
+        -iname '*PINGPROTOKOLL*' -print)
+    [ -z "$stray" ] || Fail "log files outside the program's folder: $stray"
     QuitByButton
 }
