@@ -64,7 +64,10 @@ QString ValueAsRead(const QString& written) {
     if (bytes.size() >= 2 && (bytes.front() == '"' || bytes.front() == '\'') &&
         bytes.back() == bytes.front())
         bytes = bytes.mid(1, bytes.size() - 2);
-    return CutToReadLimit(QString::fromUtf8(bytes));
+    // Decoded as the reader does: a U+FEFF at the start stays (QString::fromUtf8 drops it).
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return CutToReadLimit(decoder.decode(bytes));
 }
 
 // A name that the file can hold as it is: no line break or NUL, no blank or tab around it,

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <climits>
 
 namespace {
 
@@ -73,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString name = PingLog::FileName(host, day);
     Require(path == folder + name && !name.contains(QLatin1Char('/')),
             "the day file lies directly in the folder, under the name made from host and day");
+    if (QFile::encodeName(name).size() > NAME_MAX) {
+        log.AppendPingLog(86399, 1, 5);
+        Require(Entries(folder).isEmpty(), "a name too long for the file system writes nothing");
+        return 0;
+    }
     if (before == 1) {
         WriteFile(path, QByteArray());
     } else if (before == 2) {

@@ -158,47 +158,40 @@ QByteArray LineEndOf(const QByteArray& content) {
     return QByteArrayLiteral("\r\n");
 }
 
-// Where the first section with that name is: its header line, and the offset where its body
-// ends (the next section's line or the end of the content).
-struct Section {
-    Line header;
-    qsizetype end;
-};
-
-std::optional<Section> FindSection(const QByteArray& content, const WantedName& section) {
-    qsizetype pos = BodyStart(content);
-    while (pos < content.size()) {
+// The header line of the first section with that name.
+std::optional<Line> FindSection(const QByteArray& content, const WantedName& section) {
+    for (qsizetype pos = BodyStart(content); pos < content.size();) {
         const Line line = LineAt(content, pos);
         pos = line.next;
+        if (line.begin == line.end)
+            continue; // an empty line: the commonest line of a padded file, nothing to parse
         const ParsedLine header = Parse(content, line);
-        if (header.kind != LineKind::Section || !section.Matches(header.name))
-            continue;
-        while (pos < content.size()) {
-            const Line inside = LineAt(content, pos);
-            if (Parse(content, inside).kind == LineKind::Section)
-                break;
-            pos = inside.next;
-        }
-        return Section{line, pos};
+        if (header.kind == LineKind::Section && section.Matches(header.name))
+            return line;
     }
     return std::nullopt;
 }
 
-// The first key line of that name in the section, and the last non-blank line before the
-// section's end (the section line itself when it holds nothing).
+// The first key line of that name in the section that starts after header, and the last
+// non-blank line of the section (the section line itself when it holds nothing). One walk
+// over the section's lines, up to the key or the next section.
 struct KeyLookup {
     std::optional<Line> key;
     ParsedLine parsed;
     Line lastFilled;
 };
 
-KeyLookup FindKey(const QByteArray& content, const Section& section, const WantedName& key) {
+KeyLookup FindKey(const QByteArray& content, const Line& header, const WantedName& key) {
     KeyLookup lookup;
-    lookup.lastFilled = section.header;
-    for (qsizetype pos = section.header.next; pos < section.end;) {
+    lookup.lastFilled = header;
+    for (qsizetype pos = header.next; pos < content.size();) {
         const Line line = LineAt(content, pos);
         pos = line.next;
+        if (line.begin == line.end)
+            continue;
         const ParsedLine parsed = Parse(content, line);
+        if (parsed.kind == LineKind::Section)
+            break;
         if (parsed.kind == LineKind::Key && key.Matches(parsed.name)) {
             lookup.key = line;
             lookup.parsed = parsed;

@@ -16,8 +16,9 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-bool IsLetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+// The save (QSaveFile) names its copy with six random ASCII letters.
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 } // namespace
@@ -27,7 +28,7 @@ bool IsSettingsCopyName(const QByteArray& name, const QByteArray& fileName) {
         !name.startsWith(fileName) || name[fileName.size()] != '.')
         return false;
     for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
-        if (!IsLetterOrDigit(name[i]))
+        if (!IsLetter(name[i]))
             return false;
     }
     return true;

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-// Removes the temporary copies "<settings file name>.XXXXXX" (six letters or digits, the
-// pattern of the atomic save) in the settings file's folder: ordinary files of the program's
+// Removes the temporary copies "<settings file name>.XXXXXX" (six ASCII letters, the pattern
+// of the atomic save) in the settings file's folder: ordinary files of the program's
 // own user only, never links, folders or other names. Such a copy is in use only while a save
 // of this folder's program runs; the caller holds the folder's single-instance guard, so none
 // runs now. Returns how many were removed; failures are silent.

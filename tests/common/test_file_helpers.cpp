@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
@@ -47,6 +48,7 @@ private slots:
     void AppendLineFailsSilently();
     void AppendLineTakesBackAShortWrite();
     void AppendLineToReadOnlyFileChangesNothing();
+    void AppendLineNeverWritesThroughALink();
 };
 
 void TestFileHelpers::EnsureTrailingBackslash_data() {
@@ -242,6 +244,25 @@ void TestFileHelpers::AppendLineToReadOnlyFileChangesNothing() {
              0);
     QCOMPARE(ReadAll(path), QByteArray("kept\r\n"));
     QVERIFY(!QFile::exists(folder.File("new.csv")));
+}
+
+// A symbolic link at the name, dangling or not, is refused: nothing is made or changed where
+// it points, and the link stays.
+void TestFileHelpers::AppendLineNeverWritesThroughALink() {
+    TempFolder folder;
+    TempFolder elsewhere;
+    const QString existing = elsewhere.File("existing.csv");
+    WriteFile(existing, "kept\r\n");
+    const QString missing = elsewhere.File("missing.csv");
+    QVERIFY(QFile::link(existing, folder.File("to-existing.csv")));
+    QVERIFY(QFile::link(missing, folder.File("to-missing.csv")));
+    AppendLine(QStringLiteral("x"), folder.File("to-existing.csv"));
+    AppendLine(QStringLiteral("x"), folder.File("to-missing.csv"));
+    AppendLineAfterHeader(QStringLiteral("h"), QStringLiteral("x"), folder.File("to-missing.csv"));
+    QCOMPARE(ReadAll(existing), QByteArray("kept\r\n"));
+    QVERIFY(!QFile::exists(missing));
+    QVERIFY(QFileInfo(folder.File("to-existing.csv")).isSymLink());
+    QVERIFY(QFileInfo(folder.File("to-missing.csv")).isSymLink());
 }
 
 QTEST_APPLESS_MAIN(TestFileHelpers)

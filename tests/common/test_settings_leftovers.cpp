@@ -50,29 +50,31 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind"); // file, link, folder, foreign (a file of nobody)
         QTest::addColumn<bool>("removed");
-        QTest::newRow("copy of ours") << "Echolotse.ini.aB3xY9"
+        QTest::newRow("copy of ours") << "Echolotse.ini.aBcxYq"
                                       << "file" << true;
-        QTest::newRow("digits only") << "Echolotse.ini.123456"
-                                     << "file" << true;
-        QTest::newRow("five characters") << "Echolotse.ini.aB3xY"
+        QTest::newRow("lower case only") << "Echolotse.ini.abcdef"
+                                         << "file" << true;
+        QTest::newRow("digits") << "Echolotse.ini.123456"
+                                << "file" << false;
+        QTest::newRow("five characters") << "Echolotse.ini.aBcxY"
                                          << "file" << false;
-        QTest::newRow("seven characters") << "Echolotse.ini.aB3xY9z"
+        QTest::newRow("seven characters") << "Echolotse.ini.aBcxYqz"
                                           << "file" << false;
-        QTest::newRow("other characters") << "Echolotse.ini.aB3-Y9"
+        QTest::newRow("other characters") << "Echolotse.ini.aBc-Yq"
                                           << "file" << false;
-        QTest::newRow("other case") << "echolotse.ini.aB3xY9"
+        QTest::newRow("other case") << "echolotse.ini.aBcxYq"
                                     << "file" << false;
-        QTest::newRow("other file's copy") << "Other.ini.aB3xY9"
+        QTest::newRow("other file's copy") << "Other.ini.aBcxYq"
                                            << "file" << false;
-        QTest::newRow("no dot") << "Echolotse.iniaaB3xY9"
+        QTest::newRow("no dot") << "Echolotse.iniaaBcxYq"
                                 << "file" << false;
         QTest::newRow("the settings file") << "Echolotse.ini"
                                            << "file" << false;
-        QTest::newRow("a link with the name") << "Echolotse.ini.aB3xY9"
+        QTest::newRow("a link with the name") << "Echolotse.ini.aBcxYq"
                                               << "link" << false;
-        QTest::newRow("a folder with the name") << "Echolotse.ini.aB3xY9"
+        QTest::newRow("a folder with the name") << "Echolotse.ini.aBcxYq"
                                                 << "folder" << false;
-        QTest::newRow("another user's file") << "Echolotse.ini.aB3xY9"
+        QTest::newRow("another user's file") << "Echolotse.ini.aBcxYq"
                                              << "foreign" << false;
     }
     void leftovers() {
@@ -135,7 +137,7 @@ private slots:
         TempFolder folder;
         QCOMPARE(chmod(QFile::encodeName(folder.dir.path()).constData(), 0777), 0);
         const QString settings = folder.File(QStringLiteral("Echolotse.ini"));
-        const QString copy = folder.File(QStringLiteral("Echolotse.ini.Abc123"));
+        const QString copy = folder.File(QStringLiteral("Echolotse.ini.AbcXyz"));
         WriteBytes(copy, "x");
         QCOMPARE(RunAsNobody([&] { return RemoveLeftoverSettingsCopies(settings); }), 0);
         QVERIFY(QFileInfo::exists(copy));
