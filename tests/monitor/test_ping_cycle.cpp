@@ -235,6 +235,17 @@ private slots:
                            "log host router",
                            "stop",
                            "outcome router [192.0.2.7] 0 31 60 10:15:00 [192.0.2.7] = 31 ms"};
+        QTest::newRow("reply over IPv6")
+            << true << "2001:db8::1" << 0 << 12u
+            << QStringList{"status:",
+                           "start",
+                           "resolve",
+                           "echo 2001:db8::1",
+                           "status:[2001:db8::1] = 12 ms",
+                           "now",
+                           "sample 10:15:00 60 12",
+                           "stop",
+                           "outcome router [2001:db8::1] 0 12 60 10:15:00 [2001:db8::1] = 12 ms"};
         QTest::newRow("reply of 0 ms")
             << true << "127.0.0.1" << 0 << 0u
             << QStringList{"status:",
