@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kChunkBytes = 64 * 1024;
@@ -54,13 +58,24 @@ std::optional<DaySample> ParseLogRow(QByteArrayView line) {
 DayLogReading ReadDayLog(const QString& path, QDate day, qint64 byteLimit) {
     DayLogReading reading;
     reading.samples = DaySampleSet(day);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only an ordinary file is read: a pipe or a device planted at the name would block the
+    // reading thread or never end. Opened without waiting, then looked at.
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return reading;
-    const QFileInfo info(file);
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return reading;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return reading;
+    }
     reading.opened = true;
-    reading.fileSize = file.size();
-    reading.modified = info.lastModified();
+    reading.fileSize = qint64(status.st_size);
+    reading.modified = QFileInfo(path).lastModified();
     qint64 left = byteLimit < 0 ? reading.fileSize : std::min(byteLimit, reading.fileSize);
     // A row of this program is about 21 bytes: room for the whole file at once.
     reading.samples.Reserve(qsizetype(std::min<qint64>(left / 19 + 1, kMaxRowsPerFile)));

@@ -36,6 +36,7 @@ private slots:
     void File();
     void MissingFile();
     void UnreadableFile();
+    void NotAnOrdinaryFile();
     void ByteLimitStopsAtTheRowsThatWereThere();
     void FullDayAtOneSecond();
     void OverlongGarbageLine();
@@ -155,6 +156,18 @@ void TestDayLogReader::UnreadableFile() {
         &report);
     QCOMPARE(code, 0);
     QCOMPARE(report, QByteArray("0 0"));
+}
+
+// A pipe planted at the name would never end; a folder is not a file: nothing is read.
+void TestDayLogReader::NotAnOrdinaryFile() {
+    TempFolder folder;
+    const QString pipe = folder.File("PIPE.CSV");
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const DayLogReading fromPipe = ReadDayLog(pipe, kDay);
+    QVERIFY(!fromPipe.opened);
+    QCOMPARE(fromPipe.samples.Size(), 0);
+    QVERIFY(QDir(folder.Path()).mkdir("FOLDER.CSV"));
+    QVERIFY(!ReadDayLog(folder.File("FOLDER.CSV"), kDay).opened);
 }
 
 void TestDayLogReader::ByteLimitStopsAtTheRowsThatWereThere() {
