@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kChunkBytes = 64 * 1024;
@@ -24,6 +28,8 @@ std::optional<qint32> WholeNumber(QByteArrayView text) {
 } // namespace
 
 std::optional<DaySample> ParseLogRow(QByteArrayView line) {
+    if (line.size() > kLongestLine)
+        return std::nullopt; // however it ends, no row of the program is that long
     QByteArrayView fields[4];
     qsizetype start = 0;
     for (int i = 0; i < 4; ++i) {
@@ -51,60 +57,86 @@ std::optional<DaySample> ParseLogRow(QByteArrayView line) {
     return sample;
 }
 
+DayLogParser::DayLogParser(QDate day, qsizetype expectedRows) {
+    reading_.samples = DaySampleSet(day);
+    reading_.samples.Reserve(expectedRows);
+}
+
+void DayLogParser::TakeLine(QByteArrayView line) {
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (!overlong_ && reading_.samples.Size() < kMaxRowsPerFile) {
+        if (const auto sample = ParseLogRow(line)) {
+            reading_.samples.Add(*sample);
+            return;
+        }
+    }
+    ++reading_.skippedLines;
+}
+
+void DayLogParser::Feed(QByteArrayView data) {
+    qsizetype start = 0;
+    for (qsizetype end; (end = data.indexOf('\n', start)) >= 0; start = end + 1) {
+        if (pending_.isEmpty()) {
+            TakeLine(data.sliced(start, end - start));
+        } else {
+            pending_.append(data.sliced(start, end - start));
+            TakeLine(pending_);
+            pending_.clear();
+        }
+        overlong_ = false;
+    }
+    if (!overlong_)
+        pending_.append(data.sliced(start));
+    if (pending_.size() > kLongestLine + 1) { // a line and its CR
+        pending_.clear();
+        overlong_ = true;
+    }
+}
+
+DayLogReading DayLogParser::Finish() {
+    if (!pending_.isEmpty() || overlong_)
+        ++reading_.skippedLines; // a last line without its line end: cut off
+    pending_.clear();
+    overlong_ = false;
+    reading_.samples.ShrinkToFit();
+    return std::move(reading_);
+}
+
 DayLogReading ReadDayLog(const QString& path, QDate day, qint64 byteLimit) {
     DayLogReading reading;
     reading.samples = DaySampleSet(day);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only an ordinary file is read: a pipe or a device planted at the name would block the
+    // reading thread or never end. Opened without waiting, then looked at.
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return reading;
-    const QFileInfo info(file);
-    reading.opened = true;
-    reading.fileSize = file.size();
-    reading.modified = info.lastModified();
-    qint64 left = byteLimit < 0 ? reading.fileSize : std::min(byteLimit, reading.fileSize);
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return reading;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return reading;
+    }
+    const qint64 fileSize = qint64(status.st_size);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    qint64 left = byteLimit < 0 ? fileSize : std::min(byteLimit, fileSize);
     // A row of this program is about 21 bytes: room for the whole file at once.
-    reading.samples.Reserve(qsizetype(std::min<qint64>(left / 19 + 1, kMaxRowsPerFile)));
-
-    QByteArray pending;    // the start of a line whose end is in the next chunk
-    bool overlong = false; // the current line is far longer than any row: garbage
+    DayLogParser parser(day, qsizetype(std::min<qint64>(left / 19 + 1, kMaxRowsPerFile)));
     QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-    const auto takeLine = [&](QByteArrayView line) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!overlong && reading.samples.Size() < kMaxRowsPerFile) {
-            if (const auto sample = ParseLogRow(line)) {
-                reading.samples.Add(*sample);
-                return;
-            }
-        }
-        ++reading.skippedLines;
-    };
     while (left > 0) {
         const qint64 got = file.read(chunk.data(), std::min(left, kChunkBytes));
         if (got <= 0)
             break; // cut short (the file shrank, or a read error): keep what is whole
         left -= got;
-        const QByteArrayView data(chunk.constData(), got);
-        qsizetype start = 0;
-        for (qsizetype end; (end = data.indexOf('\n', start)) >= 0; start = end + 1) {
-            if (pending.isEmpty()) {
-                takeLine(data.sliced(start, end - start));
-            } else {
-                pending.append(data.sliced(start, end - start));
-                takeLine(pending);
-                pending.clear();
-            }
-            overlong = false;
-        }
-        if (!overlong)
-            pending.append(data.sliced(start));
-        if (pending.size() > kLongestLine) {
-            pending.clear();
-            overlong = true;
-        }
+        parser.Feed(QByteArrayView(chunk.constData(), got));
     }
-    if (!pending.isEmpty() || overlong)
-        ++reading.skippedLines; // a last line without its line end: cut off
-    reading.samples.ShrinkToFit();
+    reading = parser.Finish();
+    reading.opened = true;
+    reading.fileSize = fileSize;
+    reading.modified = modified;
     return reading;
 }

@@ -6,6 +6,7 @@
 
 #include "DaySampleSet.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
@@ -28,6 +29,23 @@ struct DayLogReading {
 // text and three whole numbers in the ranges the program writes (seconds 0-86399, interval
 // 1-65535, ms 0-1000). nullopt for anything else.
 std::optional<DaySample> ParseLogRow(QByteArrayView line);
+
+// Turns a log's bytes, fed in pieces cut anywhere, into samples: the same samples whatever
+// the pieces. ReadDayLog feeds it a file; other sources (a test, a fuzzer) feed it bytes.
+class DayLogParser {
+public:
+    explicit DayLogParser(QDate day, qsizetype expectedRows = 0);
+    void Feed(QByteArrayView bytes);
+    // The end of the bytes: a last line without its line end is taken as cut off.
+    DayLogReading Finish();
+
+private:
+    void TakeLine(QByteArrayView line);
+
+    DayLogReading reading_;
+    QByteArray pending_;    // the start of a line whose end is in the next piece
+    bool overlong_ = false; // the current line is far longer than any row: garbage
+};
 
 // The samples of the file at path for day. Only the first byteLimit bytes are read when it is
 // not negative (the rows that were there when the caller looked); a last line without its

@@ -36,9 +36,11 @@ private slots:
     void File();
     void MissingFile();
     void UnreadableFile();
+    void NotAnOrdinaryFile();
     void ByteLimitStopsAtTheRowsThatWereThere();
     void FullDayAtOneSecond();
     void OverlongGarbageLine();
+    void PiecesCutAnywhereGiveTheSameSamples();
 };
 
 void TestDayLogReader::ParseRow_data() {
@@ -69,6 +71,8 @@ void TestDayLogReader::ParseRow_data() {
     QTest::newRow("quoted by a spreadsheet")
         << QByteArray("\"10:15:00\",\"36900\",\"60\",\"23\"") << "";
     QTest::newRow("huge number") << QByteArray("10:15:00,36900,60,99999999999999999999") << "";
+    QTest::newRow("row after 5000 bytes of time text") << QByteArray(5000, '1') + ",36900,60,23"
+                                                       << "";
     QTest::newRow("binary garbage") << QByteArray("\x01\xff,\x80,\x00,3", 8) << "";
 }
 
@@ -157,6 +161,18 @@ void TestDayLogReader::UnreadableFile() {
     QCOMPARE(report, QByteArray("0 0"));
 }
 
+// A pipe planted at the name would never end; a folder is not a file: nothing is read.
+void TestDayLogReader::NotAnOrdinaryFile() {
+    TempFolder folder;
+    const QString pipe = folder.File("PIPE.CSV");
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const DayLogReading fromPipe = ReadDayLog(pipe, kDay);
+    QVERIFY(!fromPipe.opened);
+    QCOMPARE(fromPipe.samples.Size(), 0);
+    QVERIFY(QDir(folder.Path()).mkdir("FOLDER.CSV"));
+    QVERIFY(!ReadDayLog(folder.File("FOLDER.CSV"), kDay).opened);
+}
+
 void TestDayLogReader::ByteLimitStopsAtTheRowsThatWereThere() {
     TempFolder folder;
     const QString path = folder.File("LOG.CSV");
@@ -199,6 +215,36 @@ void TestDayLogReader::OverlongGarbageLine() {
     const DayLogReading reading = ReadDayLog(path, kDay);
     QCOMPARE(Listed(reading.samples), QString("36901/1/3"));
     QCOMPARE(reading.skippedLines, qint64(2));
+}
+
+// The file arrives in pieces of any size (the reader's chunks): every cut, inside a row, at
+// its CR, between CR and LF, inside an overlong line, gives the same samples and skips.
+void TestDayLogReader::PiecesCutAnywhereGiveTheSameSamples() {
+    const QByteArray bytes = kHeader + "10:15:00,36900,1,2\r\nhello\r\n\r\n" + "10:15:01,369" +
+                             "10:15:02,36902,1,4\r\n" + QByteArray(5000, 'y') +
+                             ",36910,1,5\r\n10:15:03,36903,60,1000\n" + kHeader +
+                             "10:15:04,36904,1,999\r\n10:15:05,3690";
+    DayLogParser whole(kDay);
+    whole.Feed(bytes);
+    const DayLogReading expected = whole.Finish();
+    QCOMPARE(Listed(expected.samples), QString("36900/1/2 36903/60/1000 36904/1/999"));
+    QCOMPARE(expected.skippedLines, qint64(7));
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        DayLogParser parser(kDay);
+        parser.Feed(QByteArrayView(bytes).first(cut));
+        parser.Feed(QByteArrayView(bytes).sliced(cut));
+        const DayLogReading reading = parser.Finish();
+        QVERIFY2(Listed(reading.samples) == Listed(expected.samples) &&
+                     reading.skippedLines == expected.skippedLines,
+                 qPrintable(QStringLiteral("cut at %1").arg(cut)));
+    }
+    // Pieces of one byte each.
+    DayLogParser bytewise(kDay);
+    for (const char c : bytes)
+        bytewise.Feed(QByteArrayView(&c, 1));
+    const DayLogReading reading = bytewise.Finish();
+    QCOMPARE(Listed(reading.samples), Listed(expected.samples));
+    QCOMPARE(reading.skippedLines, expected.skippedLines);
 }
 
 QTEST_GUILESS_MAIN(TestDayLogReader)
