@@ -162,6 +162,13 @@ void InstanceListener::Serve(int fd) {
         close(fd);
     };
     connect(timer, &QTimer::timeout, notifier, finish);
+    // The listener closed with this peer still pending: its notifier goes, the socket too.
+    connect(notifier, &QObject::destroyed, [fd, done] {
+        if (!*done) {
+            *done = true;
+            close(fd);
+        }
+    });
     connect(notifier, &QSocketNotifier::activated, this, [this, buffer, fd, finish] {
         char chunk[64];
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);

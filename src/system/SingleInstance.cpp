@@ -65,9 +65,12 @@ SingleInstance::Start SingleInstance::BecomePrimaryOrForward(int waitMs) {
             if (!lock_.IsHeld())
                 return Start::Primary; // no lock possible here; Message() says so
             QByteArray address = InstanceAddress::Choose(folder_);
-            if (!listener_.Listen(address) && !address.startsWith('@'))
+            bool listening = listener_.Listen(address);
+            if (!listening && !address.startsWith('@')) {
                 address = InstanceAddress::Abstract(); // the socket file cannot be made there
-            if (listener_.IsListening() || listener_.Listen(address))
+                listening = listener_.Listen(address);
+            }
+            if (listening)
                 lock_.WriteNote("pid=" + QByteArray::number(qint64(getpid())) +
                                 "\naddress=" + address + '\n');
             else

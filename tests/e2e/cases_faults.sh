@@ -156,7 +156,7 @@ Case_fault_full_disk() {
     cmp -s "$seen/Echolotse.ini" "$E2E_TMP/ini.before" ||
         Fail "the settings file changed on a full disk: $(od -c "$seen/Echolotse.ini" | head -n 6)"
     local files
-    files=$(cd "$seen" && ls -A | grep -v -x -e Echolotse.ini -e hilfe.htm -e "$(basename "$log")" || true)
+    files=$(cd "$seen" && ls -A | grep -v -x -e Echolotse.ini -e hilfe.htm -e .Echolotse.lock -e "$(basename "$log")" || true)
     [ -z "$files" ] || Fail "files left on the full disk: $(tr '\n' ' ' <<<"$files")"
     HideAndShow
     QuitByButton

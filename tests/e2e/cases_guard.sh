@@ -168,3 +168,26 @@ Case_guard_odd_folder_names() {
         E2E_PROGRAM_PID="" E2E_PROGRAM_STATUS=""
     done
 }
+
+# The running program hangs (stopped with SIGSTOP): a second start gets no answer, does not run
+# a second measuring program beside it, says why on stderr and ends with exit status 1; once the
+# first goes on, it is the only one measuring and ends as usual.
+Case_guard_hung_program_is_not_joined() {
+    StartWith "$kLoopbackSettings"
+    local log
+    log=$(LogPath 127.0.0.1)
+    WaitFor 20 "two rows in the day's log file" LogHasRows "$log" 2
+    kill -STOP "$E2E_PROGRAM_PID"
+    StartAgainWith 20 "TMPDIR=$E2E_TMP"
+    kill -CONT "$E2E_PROGRAM_PID"
+    [ "$E2E_SECOND_STATUS" = 1 ] ||
+        Fail "the second start beside a hung program ended with $E2E_SECOND_STATUS: $(cat "$E2E_TMP/second.err")"
+    grep -q "läuft in diesem Ordner schon (Prozess $E2E_PROGRAM_PID), es antwortet nicht" "$E2E_TMP/second.err" ||
+        Fail "the second start did not say why it ends: $(cat "$E2E_TMP/second.err")"
+    local rows
+    rows=$(RowCount "$log")
+    WaitFor 20 "rows again from the first program" LogHasRows "$log" $((rows + 2))
+    [ -z "$(LogSeconds "$log" | sort | uniq -d)" ] || Fail "two rows for one second: two programs wrote the log"
+    QuitByButton
+    NothingLeftBehind
+}
