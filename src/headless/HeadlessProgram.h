@@ -24,9 +24,9 @@
 #include <memory>
 
 struct HeadlessSetup {
-    QString appFolder;            // ending in "/"
+    QString appFolder;                // ending in "/"
     std::shared_ptr<EchoProbe> probe; // nullptr: the real one
-    const Clock* clock = nullptr; // nullptr: the system clock
+    const Clock* clock = nullptr;     // nullptr: the system clock
     std::FILE* out = stdout;
 };
 

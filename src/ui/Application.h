@@ -10,8 +10,8 @@
 #include "InfoDialogLauncher.h"
 #include "MessageBoxSink.h"
 #include "NI_Private.h"
-#include "TrayAlerts.h"
 #include "SessionEndWatcher.h"
+#include "TrayAlerts.h"
 #include "common/AppFolder.h"
 #include "common/Clock.h"
 #include "common/ProfileSettings.h"
@@ -54,6 +54,7 @@ public:
     Form1& MainWindow() { return *form_; }
     TrayModule& Tray() { return tray_; }
     MonitorState& State() { return state_; }
+    const PingCycle& Cycle() const { return *cycle_; }
     const QString& ProgramName() const { return programName_; }
     InfoDialogLauncher& InfoDialog() { return infoDialog_; }
     TrayAlerts& Alerts() { return *trayAlerts_; }

@@ -244,6 +244,7 @@ private slots:
                            "status:[2001:db8::1] = 12 ms",
                            "now",
                            "sample 10:15:00 60 12",
+                           "log host router",
                            "stop",
                            "outcome router [2001:db8::1] 0 12 60 10:15:00 [2001:db8::1] = 12 ms"};
         QTest::newRow("reply of 0 ms")

@@ -46,16 +46,21 @@ void WriteIni(const TempFolder& folder, const QByteArray& text) {
 
 struct Program {
     TempFolder folder;
-    ScriptedProbe probe;
+    std::shared_ptr<ScriptedProbe> shared = std::make_shared<ScriptedProbe>();
+    ScriptedProbe& probe = *shared;
     std::unique_ptr<Application> app;
 
     explicit Program(const QByteArray& ini) {
         WriteIni(folder, ini);
-        app = std::make_unique<Application>(ApplicationSetup{folder.Path(), &probe});
+        app = std::make_unique<Application>(ApplicationSetup{folder.Path(), shared});
         app->Form_Load();
     }
-    // One tick with measuring on and a 1 s interval is one measurement.
-    void Measure() { emit app->MainWindow().TickFired(); }
+    // One tick with measuring on and a 1 s interval is one measurement; its outcome comes back
+    // from the measurement's worker thread.
+    void Measure() {
+        emit app->MainWindow().TickFired();
+        QTRY_VERIFY_WITH_TIMEOUT(!app->Cycle().IsRunning(), 10'000);
+    }
     QString Tip() { return app->Tray().LastRecord().szTip; }
     QAction* Item(int index) {
         TrayMenu& menu = app->Alerts().Menu();
