@@ -40,7 +40,9 @@ int RunHeadless(QCoreApplication& app) {
     if (instance.HoldsFolder())
         RemoveLeftoverSettingsCopies(AppFolder() + SettingsFileName());
 
-    HeadlessProgram program({AppFolder()});
+    HeadlessSetup setup;
+    setup.appFolder = AppFolder();
+    HeadlessProgram program(setup);
     QObject::connect(&signalWatcher, &SignalWatcher::Received, &program,
                      [&program](int signalNumber) {
                          if (signalNumber == SIGHUP) {

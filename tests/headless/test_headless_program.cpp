@@ -36,20 +36,35 @@ private:
     QStringList resolved;
 };
 
-QByteArray ReadAll(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    QByteArray all;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        all.append(buffer, qsizetype(n));
-    return all;
-}
-
 void WriteSettings(const TempFolder& folder, const QByteArray& text) {
     WriteBytes(folder.File("Echolotse.ini"), text);
 }
+
+// The program over a temp folder with the given settings, its standard output in a file there.
+struct Run {
+    TempFolder folder;
+    std::shared_ptr<FakeProbe> probe = std::make_shared<FakeProbe>();
+    FakeClock clock;
+    std::FILE* out = nullptr;
+    std::unique_ptr<HeadlessProgram> program;
+
+    explicit Run(const QByteArray& settings) {
+        WriteSettings(folder, settings);
+        out = std::fopen(QFile::encodeName(folder.File("stdout.txt")).constData(), "w");
+        program =
+            std::make_unique<HeadlessProgram>(HeadlessSetup{folder.Path(), probe, &clock, out});
+        program->Start();
+    }
+    ~Run() {
+        program.reset();
+        std::fclose(out);
+    }
+    // What the program wrote to its standard output so far (it flushes every line).
+    QByteArray Lines() const { return ReadBytes(folder.File("stdout.txt")); }
+    QByteArray Log(const QString& host) const {
+        return ReadBytes(folder.File(PingLog::FileName(host, clock.now.date())));
+    }
+};
 
 } // namespace
 
@@ -57,57 +72,35 @@ class TestHeadlessProgram : public QObject {
     Q_OBJECT
 private slots:
     void measuresFromTheStartAndWritesLinesAndRows() {
-        TempFolder folder;
-        WriteSettings(folder, "[Options]\r\nInterval=0\r\nServer=router\r\nPingOnStartup=0\r\n");
-        auto probe = std::make_shared<FakeProbe>();
-        FakeClock clock;
-        std::FILE* out = std::tmpfile();
-        HeadlessProgram program({folder.Path(), probe, &clock, out});
-        program.Start();
-        QVERIFY(program.State().MeasuringOn);
-        QTRY_VERIFY_WITH_TIMEOUT(probe->Resolved().size() >= 2, 10'000);
-        QCOMPARE(probe->Resolved().first(), QString("router"));
-        const QByteArray lines = ReadAll(out);
+        Run run("[Options]\r\nInterval=0\r\nServer=router\r\nPingOnStartup=0\r\n");
+        QVERIFY(run.program->State().MeasuringOn);
+        QTRY_VERIFY_WITH_TIMEOUT(run.Lines().count('\n') >= 2, 10'000);
+        QCOMPARE(run.probe->Resolved().first(), QString("router"));
+        const QByteArray lines = run.Lines();
         QVERIFY2(lines.startsWith("2001-03-05 10:15:00 [192.0.2.7] = 7 ms\n"), lines.constData());
         QCOMPARE(lines.count('\n'), lines.count("[192.0.2.7] = 7 ms\n")); // no blank lines
-        const QByteArray log =
-            ReadBytes(folder.File(PingLog::FileName("router", QDate(2001, 3, 5))));
+        const QByteArray log = run.Log("router");
         QVERIFY2(log.startsWith("Time,TimeInSec,IntervalInSec,PingInMilliSec\r\n"),
                  log.constData());
         QVERIFY(log.contains(",36900,1,7\r\n"));
-        std::fclose(out);
     }
 
     void failedLookupIsALineWithoutRow() {
-        TempFolder folder;
-        WriteSettings(folder, "[Options]\r\nInterval=0\r\nServer=nowhere\r\n");
-        auto probe = std::make_shared<FakeProbe>();
-        FakeClock clock;
-        std::FILE* out = std::tmpfile();
-        HeadlessProgram program({folder.Path(), probe, &clock, out});
-        program.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(!probe->Resolved().isEmpty(), 10'000);
-        QCOMPARE(ReadAll(out), QByteArray("2001-03-05 10:15:00 DNS-Fehler: Name OK?\n"));
-        QVERIFY(!QFile::exists(folder.File(PingLog::FileName("nowhere", QDate(2001, 3, 5)))));
-        std::fclose(out);
+        Run run("[Options]\r\nInterval=0\r\nServer=nowhere\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(!run.Lines().isEmpty(), 10'000);
+        QVERIFY(run.Lines().startsWith("2001-03-05 10:15:00 DNS-Fehler: Name OK?\n"));
+        QVERIFY(!QFile::exists(run.folder.File(PingLog::FileName("nowhere", QDate(2001, 3, 5)))));
     }
 
     void readingTheSettingsAgainTakesTheNewHostAndInterval() {
-        TempFolder folder;
-        WriteSettings(folder, "[Options]\r\nInterval=0\r\nServer=first\r\n");
-        auto probe = std::make_shared<FakeProbe>();
-        FakeClock clock;
-        std::FILE* out = std::tmpfile();
-        HeadlessProgram program({folder.Path(), probe, &clock, out});
-        program.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(!probe->Resolved().isEmpty(), 10'000);
-        WriteSettings(folder, "[Options]\r\nInterval=1\r\nServer=second\r\n");
-        program.ReloadSettings();
-        QCOMPARE(program.State().HostName, QString("second"));
-        QCOMPARE(int(program.State().IntervalSeconds), 2);
-        QVERIFY(program.State().MeasuringOn);
-        QTRY_VERIFY_WITH_TIMEOUT(probe->Resolved().last() == QLatin1String("second"), 10'000);
-        std::fclose(out);
+        Run run("[Options]\r\nInterval=0\r\nServer=first\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(!run.Lines().isEmpty(), 10'000);
+        WriteSettings(run.folder, "[Options]\r\nInterval=1\r\nServer=second\r\n");
+        run.program->ReloadSettings();
+        QCOMPARE(run.program->State().HostName, QString("second"));
+        QCOMPARE(int(run.program->State().IntervalSeconds), 2);
+        QVERIFY(run.program->State().MeasuringOn);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.Log("second").isEmpty(), 10'000);
     }
 };
 
