@@ -3,7 +3,7 @@
 # and Icon= naming the icon file beside it, since neither is on PATH or in an icon theme there.
 # Expects ECHOLOTSE_DESKTOP_TEMPLATE (the entry to start from) and CMAKE_INSTALL_PREFIX.
 
-# A value of type string (Desktop Entry Specification): backslash, line breaks and tabs escaped.
+# A value of type string (freedesktop.org desktop entry format): backslash, line breaks and tabs escaped.
 function(desktop_string_value text out)
     string(REPLACE "\\" "\\\\" text "${text}")
     string(REPLACE "\n" "\\n" text "${text}")

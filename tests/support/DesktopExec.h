@@ -23,8 +23,8 @@ inline QString UnescapeDesktopString(const QString& value) {
     return unescaped;
 }
 
-// How a desktop reads an Exec value (Desktop Entry Specification): first the string escapes,
-// then the quoting, then "%%".
+// How a desktop reads an Exec value (freedesktop.org desktop entry format): first the string
+// escapes, then the quoting, then "%%".
 inline QStringList ParseExec(const QString& value) {
     const QString unescaped = UnescapeDesktopString(value);
     QStringList arguments;
