@@ -8,6 +8,7 @@ build_dir=${ECHOLOTSE_SAN_BUILD_DIR:-build-san}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++ -DECHOLOTSE_SANITIZE=ON -DECHOLOTSE_FUZZ=ON >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
+echo "-- built in $SECONDS s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}

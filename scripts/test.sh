@@ -8,4 +8,5 @@ scripts/install-deps.sh test
 build_dir=${ECHOLOTSE_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
+echo "-- built in $SECONDS s"
 ctest --test-dir "$build_dir" --output-on-failure --parallel 2
