@@ -150,8 +150,11 @@ void HourHeatmap::paintEvent(QPaintEvent*) {
         const QDate day = first_.addDays(row);
         for (int hour = 0; hour < kHoursPerDay; ++hour) {
             const RoundTripFigures* figures = HourFigures(day, hour);
-            painter.fillRect(CellRect(row, hour),
-                             figures ? CellColour(colouring_, *figures) : kNoMeasurementGrey);
+            QRect cell = CellRect(row, hour);
+            // Rows tall enough keep a line of background between them, so days stay apart.
+            if (cell.height() >= 6)
+                cell.setBottom(cell.bottom() - 1);
+            painter.fillRect(cell, figures ? CellColour(colouring_, *figures) : kNoMeasurementGrey);
         }
         if (row % rowsPerLabel == 0) {
             const QRect cell = CellRect(row, 0);
