@@ -103,6 +103,14 @@ void HistoryStore::StartReading(quint64 requestId, const QString& host,
     const int threadCount = std::min<int>(kMaxReadingThreads, filesTotal_);
     job->running = threadCount;
     job_ = job;
+    // Posted before any result can be: the bar may show at once.
+    QMetaObject::invokeMethod(
+        this,
+        [this, requestId] {
+            if (requestId == currentRequest_ && job_ && filesDone_ == 0)
+                emit Progress(0, filesTotal_);
+        },
+        Qt::QueuedConnection);
     for (int i = 0; i < threadCount; ++i) {
         // The store outlives these threads (its destructor joins them), so posting to it is
         // safe; Qt drops what is still queued when the store goes.
@@ -126,23 +134,23 @@ void HistoryStore::StartReading(quint64 requestId, const QString& host,
             --job->running;
         });
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, requestId] {
-            if (requestId == currentRequest_ && job_ && filesDone_ == 0)
-                emit Progress(0, filesTotal_);
-        },
-        Qt::QueuedConnection);
 }
 
 void HistoryStore::TakeResult(quint64 jobId, const FileDone& done) {
     ++filesRead_;
-    // A replaced request's file is still good for the cache: it is keyed by what was read.
-    CachedDay& day = hosts_[done.host].days[done.file.day];
-    day.size = done.file.size;
-    day.modified = done.file.modified;
-    day.readable = done.readable;
-    day.figures = done.figures;
+    // A replaced request's file is still good for the cache when the last listing saw the file
+    // as it was read; a late result of a file that has changed or gone since is dropped, so it
+    // never covers a newer one.
+    HostCache& cache = hosts_[done.host];
+    const auto listed = cache.listed.find(done.file.day);
+    if (listed != cache.listed.end() && listed->second.size == done.file.size &&
+        listed->second.modified == done.file.modified) {
+        CachedDay& day = cache.days[done.file.day];
+        day.size = done.file.size;
+        day.modified = done.file.modified;
+        day.readable = done.readable;
+        day.figures = done.figures;
+    }
     if (!job_ || job_->id != jobId) {
         JoinFinishedRetired();
         return;
