@@ -23,6 +23,8 @@ void HistoryLauncher::Open() {
         window_ = new HistoryWindow(store_, folder_, host, clock_);
     } else if (window_->Host() != host) {
         window_->SetHost(host);
+    } else {
+        window_->Reload();
     }
     // show() does not bring back a minimised window.
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);

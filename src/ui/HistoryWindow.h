@@ -44,6 +44,9 @@ public:
     QDate RangeFirst() const { return first_; }
     QDate RangeLast() const { return last_; }
     void SetColouring(HeatmapColouring colouring);
+    // Asks the store again for the shown days (it reads only files that changed, such as
+    // today's, which grows while the program measures).
+    void Reload() { Request(); }
 
     // The exports to a path (the buttons ask for it first); the empty text on success, else
     // the message shown.

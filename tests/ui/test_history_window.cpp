@@ -171,6 +171,27 @@ private slots:
         QCOMPARE(again.Cell(2, 5), QColor(200, 20, 20));
     }
 
+    // Today's file grows while the program measures: opening the window again (Reload) shows
+    // the new rows, and reads nothing but that file.
+    void GrownFileShowsOnReload() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.Cell(0, 15), QColor(200, 200, 200));
+        const qint64 read = store.FilesRead();
+        FakeClock clock;
+        clock.now = QDateTime(kToday, QTime(15, 30));
+        MonitorState state;
+        state.HostName = kHost;
+        PingLog log(state, clock, [&f] { return f.folder.Path(); });
+        log.AppendPingLog(15 * 3600, 60, kLoggedFailureMs);
+        w.window.Reload();
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.Cell(0, 15), QColor(200, 20, 20));
+        QCOMPARE(store.FilesRead(), read + 1);
+    }
+
     void Exports() {
         Folder f;
         HistoryStore store(f.folder.Path());
