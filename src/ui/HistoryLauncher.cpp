@@ -21,6 +21,8 @@ void HistoryLauncher::Open() {
     const QString host = currentHost_();
     if (!window_) {
         window_ = new HistoryWindow(store_, folder_, host, clock_);
+        // Closed, the window is gone; the store keeps what was read for the next one.
+        window_->setAttribute(Qt::WA_DeleteOnClose);
     } else if (window_->Host() != host) {
         window_->SetHost(host);
     } else {

@@ -30,7 +30,6 @@ constexpr int kSlowLoadMs = 500;
 HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, const Clock& clock,
                              QWidget* parent)
     : QWidget(parent, Qt::Window), store_(store), folder_(std::move(folder)), clock_(clock) {
-    setAttribute(Qt::WA_DeleteOnClose);
     dayView_ = new HistoryDayView(
         [this](QDate day) { return PingLog::DayFilePath(folder_, host_, day); }, this);
     auto* saveDay = new QPushButton(QStringLiteral("Bild speichern…"), this);
