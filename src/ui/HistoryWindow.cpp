@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -77,7 +78,13 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(dayRow);
     layout->addLayout(controls);
-    layout->addWidget(heatmap_, 1);
+    // A year of days may need more height than the screen has: then the heatmap scrolls.
+    auto* heatmapArea = new QScrollArea(this);
+    heatmapArea->setWidget(heatmap_);
+    heatmapArea->setWidgetResizable(true);
+    heatmapArea->setFrameShape(QFrame::NoFrame);
+    heatmapArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(heatmapArea, 1);
     layout->addWidget(progress_);
     layout->addWidget(state_);
 

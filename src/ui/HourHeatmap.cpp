@@ -121,8 +121,10 @@ QSize HourHeatmap::sizeHint() const {
 }
 
 QSize HourHeatmap::minimumSizeHint() const {
-    return QSize(CellArea().left() + 24 * 8 + kMargin,
-                 kHourLabelHeight + kMargin + 7 * 6 + kLegendHeight + kMargin);
+    // At least two pixels a day, so that no day of a long range is painted over by the next.
+    return QSize(CellArea().left() + 24 * 8 + kMargin, kHourLabelHeight + kMargin +
+                                                           std::max(Rows() * 2, 7 * 6) +
+                                                           kLegendHeight + kMargin);
 }
 
 void HourHeatmap::paintEvent(QPaintEvent*) {

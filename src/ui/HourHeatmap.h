@@ -1,6 +1,7 @@
 // The history window's heatmap: one row per day (oldest at the top), one column per hour, each
 // cell coloured by the hour's loss or median round trip (HeatmapScale), day labels on the left,
-// hour labels on top, the legend below. It grows with the window. Resting the pointer on a
+// hour labels on top, the legend below. It grows with the window and is never less than two
+// pixels a day high (a year scrolls in the window). Resting the pointer on a
 // cell shows the day, the hour and its figures; a click on a row asks for that day. It shows
 // figures it is given and reads nothing. Window's thread only.
 #pragma once

@@ -133,6 +133,16 @@ private slots:
         QVERIFY(w.WaitLoaded());
         QCOMPARE(w.window.Heatmap().Rows(), 7);
         QCOMPARE(w.Cell(2, 5), QColor(0, 0, 255));
+
+        // A year: every day keeps rows of its own (the heatmap scrolls in the window).
+        w.window.RangeChoice()->setCurrentIndex(3);
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.window.Heatmap().Rows(), 365);
+        QTRY_VERIFY(w.window.Heatmap().height() >= 2 * 365);
+        for (int row = 1; row < 365; ++row)
+            QVERIFY(w.window.Heatmap().CellRect(row, 0).top() >
+                    w.window.Heatmap().CellRect(row - 1, 0).bottom());
+        QCOMPARE(w.Cell(2, 5), QColor(0, 0, 255));
     }
 
     void ClickOnARowOpensThatDay() {
