@@ -7,6 +7,7 @@
 
 #include "history/DayLogReader.h"
 #include "history/HistoryStore.h"
+#include "history/HostLogFiles.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -196,6 +197,16 @@ int main(int argc, char* argv[]) {
                 ReadBytesOnly(folder, yearAgo, today));
     std::printf("  ReadDayLog + hours, 30 files, 1 thread     %8.1f ms\n",
                 ReadAndCountOnOneThread(folder, monthAgo, today));
+
+    std::vector<double> listing;
+    size_t listed = 0;
+    for (int i = 0; i < 5; ++i) {
+        const double t0 = Bench::MonotonicUs();
+        listed = ListHostLogFiles(folder, QString::fromLatin1(kHost)).size();
+        listing.push_back((Bench::MonotonicUs() - t0) / 1000.0);
+    }
+    std::printf("  listing the folder (%zu files found): %s\n", listed,
+                Bench::Describe(Bench::SpreadOf(listing), "ms", 2).c_str());
 
     // A fresh store each time: nothing held yet.
     std::vector<double> month, year;

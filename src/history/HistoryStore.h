@@ -70,8 +70,9 @@ public:
     qint64 FilesRead() const { return filesRead_; }
 
 signals:
-    // Files of the current request read so far, of how many; at most every 50 ms, and always
-    // once with filesDone == filesTotal before Loaded. Not sent when nothing has to be read.
+    // Files of the current request read so far, of how many: (0, total) soon after the
+    // request, then at most every 50 ms, and always (total, total) just before Loaded. Not sent
+    // when nothing has to be read.
     void Progress(int filesDone, int filesTotal);
     // The figures of first to last (as requested, first <= last) are complete for host.
     void Loaded(QString host, QDate first, QDate last);

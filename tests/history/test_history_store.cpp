@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -44,12 +45,17 @@ QString TableOfFile(const QString& path, QDate day) {
     return Table(HourFiguresOf(ReadDayLog(path, day).samples));
 }
 
-// rows measurements from second 0 on at the given step, every 7th lost.
+// rows measurements from second 0 on at the given step, every 7th lost; written fast, as the
+// tests that need many files write a few MB.
 QByteArray ManyRows(int rows, int step, int seed) {
     QByteArray content = kLogHeader;
-    content.reserve(rows * 22 + content.size());
-    for (int i = 0; i < rows; ++i)
-        content += LogRow((i * step) % 86400, step, i % 7 == 0 ? 1000 : (i + seed) % 90);
+    content.reserve(rows * 24 + content.size());
+    char row[48];
+    for (int i = 0; i < rows; ++i) {
+        const int n = std::snprintf(row, sizeof row, "12:00:00,%d,%d,%d\r\n", (i * step) % 86400,
+                                    step, i % 7 == 0 ? 1000 : (i + seed) % 90);
+        content.append(row, n);
+    }
     return content;
 }
 
@@ -263,10 +269,10 @@ void TestHistoryStore::RangeWithoutFiles() {
 void TestHistoryStore::ReplacedRequestSendsNoLoaded() {
     // Enough files that the first request is still reading when the second comes.
     const QDate start(2026, 10, 1);
-    constexpr int kDays = 40;
+    constexpr int kDays = 30;
     for (int i = 0; i < kDays; ++i)
         WriteBytes(FileOf(*folder_, QStringLiteral("nas"), start.addDays(i)),
-                   ManyRows(20000, 4, i));
+                   ManyRows(15000, 4, i));
     HistoryStore store(folder_->Path());
     Recorder recorder(store);
     QList<int> totals;
@@ -287,7 +293,7 @@ void TestHistoryStore::ReplacedRequestSendsNoLoaded() {
     QVERIFY(recorder.WaitLoads(2));
     QCOMPARE(recorder.events.filter(QStringLiteral("L ")),
              QStringList({QStringLiteral("L nas 2026-10-06..2026-10-08"),
-                          QStringLiteral("L nas 2026-10-01..2026-11-09")}));
+                          QStringLiteral("L nas 2026-10-01..2026-10-30")}));
     for (int i = 0; i < kDays; ++i) {
         const QDate day = start.addDays(i);
         const DayHourFigures* figures = store.Figures(QStringLiteral("nas"), day);
@@ -310,10 +316,10 @@ void TestHistoryStore::DestroyedWhileReading_data() {
 void TestHistoryStore::DestroyedWhileReading() {
     QFETCH(QString, when);
     const QDate start(2026, 10, 1);
-    constexpr int kDays = 24;
+    constexpr int kDays = 16;
     for (int i = 0; i < kDays; ++i)
         WriteBytes(FileOf(*folder_, QStringLiteral("nas"), start.addDays(i)),
-                   ManyRows(30000, 2, i));
+                   ManyRows(20000, 2, i));
     int loaded = 0;
     auto store = std::make_unique<HistoryStore>(folder_->Path());
     connect(store.get(), &HistoryStore::Loaded, this, [&] { ++loaded; });

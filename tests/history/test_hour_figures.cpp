@@ -13,6 +13,9 @@
 namespace {
 
 const QDate kDay(2026, 12, 1);
+// A line of bytes that are no text, a NUL first.
+const char kBinaryGarbageBytes[] = "\x00\xff\xfe,1,x1,1\r\n";
+const QByteArray kBinaryGarbage(kBinaryGarbageBytes, sizeof kBinaryGarbageBytes - 1);
 
 // "hour=measurements/failures/loss/least/median/mean/largest" for each hour that has
 // measurements; "-" for the round trips of an hour without a reply.
@@ -81,8 +84,7 @@ void TestHourFigures::HoursOfAFile_data() {
                                     << "1=1/0/0.00/40/40.0/40.00/40 2=2/1/50.00/50/50.0/50.00/50";
     QTest::newRow("damaged file") << kLogHeader + LogRows("0/60/10") +
                                          "garbage\r\n12:00:00,60,60\r\n" + LogRow(120, 60, 1001) +
-                                         LogRow(86400, 1, 5) + kLogHeader +
-                                         QByteArray("\x00\xff\xfe,1,x1,1\r\n", 14) +
+                                         LogRow(86400, 1, 5) + kLogHeader + kBinaryGarbage +
                                          LogRows("180/60/30") +
                                          "12:00:00,240,60,4" // cut off: no line end
                                   << "0=2/0/0.00/10/20.0/20.00/30";
