@@ -7,6 +7,7 @@
 #include "system/Help.h"
 #include "system/LoadSettings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QPalette>
 #include <QTime>
@@ -44,10 +45,17 @@ Application::Application(ApplicationSetup setup)
     trayAlerts_ = std::make_unique<TrayAlerts>(*form_, tray_, state_, profile_, setup_.appFolder);
     cycle_->AddOutcomeListener(
         [this](const MeasurementOutcome& outcome) { trayAlerts_->Measured(outcome); });
+    // The history window: from the tray menu's "Verlauf…" and a double click on the chart.
+    history_ = std::make_unique<HistoryLauncher>(
+        setup_.appFolder, [this] { return state_.HostName; }, clock_);
+    history_->OpenOnDoubleClick(*form_->CVP());
+    connect(trayAlerts_->Menu().HistoryItem(), &QAction::triggered, history_.get(),
+            &HistoryLauncher::Open);
 }
 
 Application::~Application() {
     chartReadout_.reset(); // watches the window's canvas
+    history_.reset();      // so does the history launcher
     // The window goes first, while the tray module it was hooked to still exists; what is
     // wired to the window before it.
     trayAlerts_.reset();

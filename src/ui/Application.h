@@ -7,6 +7,7 @@
 #include "ChartReadout.h"
 #include "ChartSamples.h"
 #include "Form1.h"
+#include "HistoryLauncher.h"
 #include "InfoDialogLauncher.h"
 #include "MessageBoxSink.h"
 #include "NI_Private.h"
@@ -59,6 +60,7 @@ public:
     InfoDialogLauncher& InfoDialog() { return infoDialog_; }
     TrayAlerts& Alerts() { return *trayAlerts_; }
     ChartSamples& ChartDay() { return *chartSamples_; }
+    HistoryLauncher& History() { return *history_; }
     bool HasEnded() const { return ended_; }
 
 signals:
@@ -92,5 +94,6 @@ private:
     SessionEndWatcher sessionEnd_;
     std::unique_ptr<ChartSamples> chartSamples_;
     std::unique_ptr<ChartReadout> chartReadout_;
+    std::unique_ptr<HistoryLauncher> history_; // the history window and its store
     bool ended_ = false;
 };

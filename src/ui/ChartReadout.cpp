@@ -9,7 +9,13 @@
 #include <algorithm>
 
 ChartReadout::ChartReadout(QWidget& canvas, int columns, ChartSamples& samples, QObject* parent)
-    : QObject(parent), canvas_(canvas), columns_(std::max(columns, 1)), samples_(samples) {
+    : ChartReadout(
+          canvas, columns, [&samples]() -> const DaySampleSet& { return samples.Today(); },
+          parent) {}
+
+ChartReadout::ChartReadout(QWidget& canvas, int columns, std::function<const DaySampleSet&()> day,
+                           QObject* parent)
+    : QObject(parent), canvas_(canvas), columns_(std::max(columns, 1)), day_(std::move(day)) {
     canvas_.installEventFilter(this);
 }
 
@@ -20,8 +26,12 @@ int ChartReadout::ColumnAt(int x) const {
 
 QString ChartReadout::TextAt(int x) {
     const ColumnSeconds span = SecondsOfColumn(ColumnAt(x), columns_);
-    const DaySampleSet& today = samples_.Today();
-    return ReadoutText(span, today.FiguresOver(span.first, span.last), today.DayFigures());
+    const DaySampleSet& today = day_();
+    const RoundTripFigures column = today.FiguresOver(span.first, span.last);
+    if (dayText_)
+        return ColumnReadoutText(span, column) + QStringLiteral("\n\n") +
+               dayText_(today.DayFigures());
+    return ReadoutText(span, column, today.DayFigures());
 }
 
 bool ChartReadout::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,7 @@ TrayMenu::TrayMenu(Form1& form, TrayModule& tray,
                    std::function<void(bool on)> notificationsSwitched) {
     menu_.setTitle(QStringLiteral("Echolotse"));
     showWindow_ = menu_.addAction(QStringLiteral("Fenster anzeigen"));
+    history_ = menu_.addAction(QStringLiteral("Verlauf…"));
     measuring_ = menu_.addAction(QStringLiteral("Messung ein"));
     measuring_->setCheckable(true);
     notifications_ = menu_.addAction(QStringLiteral("Benachrichtigungen"));

@@ -1,4 +1,5 @@
-// The tray icon's menu, opened by a right click on the icon: "Fenster anzeigen", "Messung ein"
+// The tray icon's menu, opened by a right click on the icon: "Fenster anzeigen", "Verlauf…"
+// (the history window, opened by whoever listens to HistoryItem), "Messung ein"
 // (a check item that mirrors the on/off box and drives it as a click on the box does),
 // "Benachrichtigungen" (a check item for notifications on or off) and "Beenden" (the same
 // unload as the window's quit button). TrayAlerts builds it and hands it to the tray module.
@@ -22,6 +23,7 @@ public:
 
     QMenu* Menu() { return &menu_; }
     QAction* ShowWindowItem() const { return showWindow_; }
+    QAction* HistoryItem() const { return history_; }
     QAction* MeasuringItem() const { return measuring_; }
     QAction* NotificationsItem() const { return notifications_; }
     QAction* QuitItem() const { return quit_; }
@@ -29,6 +31,7 @@ public:
 private:
     QMenu menu_;
     QAction* showWindow_ = nullptr;
+    QAction* history_ = nullptr;
     QAction* measuring_ = nullptr;
     QAction* notifications_ = nullptr;
     QAction* quit_ = nullptr;

@@ -2,14 +2,18 @@
 // settings file: the tool tip after every measurement and its cut, the red icon while the host
 // is down, the alerts reaching the notifier, and the tray menu: "Messung ein" and the on/off
 // box always agree, "Benachrichtigungen" writes NotifyAfter only when the user changes it,
-// "Fenster anzeigen" and "Beenden".
+// "Fenster anzeigen", "Verlauf…" and "Beenden".
 #include "TempFolder.h"
 #include "alerts/NotifyAfterSetting.h"
 #include "ui/Application.h"
+#include "ui/HistoryWindow.h"
+#include "ui/SurfaceView.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -257,6 +261,35 @@ private slots:
         QVERIFY(program.app->MainWindow().IsUnloaded());
         QCOMPARE(finished.size(), 1);
         QVERIFY(!program.app->Tray().Icon());
+    }
+
+    // "Verlauf…" below "Fenster anzeigen" opens the history window of the current host; a
+    // second time raises the same window; a double click on the day chart opens it too.
+    void historyItemOpensTheHistoryWindow() {
+        Program program(kMeasuring);
+        QMenu* menu = program.app->Alerts().Menu().Menu();
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts, QStringList({"Fenster anzeigen", "Verlauf…", "Messung ein",
+                                     "Benachrichtigungen", "", "Beenden"}));
+        QAction* item = program.app->Alerts().Menu().HistoryItem();
+        QCOMPARE(item->text(), QStringLiteral("Verlauf…"));
+        QVERIFY(!program.app->History().Window());
+        item->trigger();
+        QPointer<HistoryWindow> window = program.app->History().Window();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isWindow());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Verlauf – 127.0.0.1"));
+        item->trigger();
+        QCOMPARE(program.app->History().Window(), window.data());
+
+        window->close(); // closed is gone; the store stays
+        QTRY_VERIFY(!window);
+        QTest::mouseDClick(program.app->MainWindow().CVP(), Qt::LeftButton);
+        QVERIFY(program.app->History().Window());
+        QVERIFY(program.app->History().Window()->isVisible());
     }
 
     // The menu is the icon's context menu; a right click still only reaches TrayWindowProc

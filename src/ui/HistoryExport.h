@@ -1,0 +1,19 @@
+// Saving the history window's exports: a picture as PNG and the figures as CSV, each written
+// whole through QSaveFile (a failed write leaves an existing file as it was), and the default
+// file names the save dialogs offer. Window's thread.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QImage>
+#include <QString>
+
+// Writes bytes to path; the empty text on success, else a German message naming the file and
+// the reason.
+QString SaveFileBytes(const QString& path, const QByteArray& bytes);
+// The picture as PNG at path; as SaveFileBytes.
+QString SavePicture(const QString& path, const QImage& picture);
+
+// "<host>-<what>-<yyyy-MM-dd>.<suffix>", the host made safe for a file name (characters a
+// file name must not hold become "-").
+QString ExportFileName(const QString& host, const QString& what, QDate day, const QString& suffix);

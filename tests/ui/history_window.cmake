@@ -1,0 +1,8 @@
+# The history window: a past day drawn by the main window's chart code, the heatmap's pixels,
+# hover text and clicks, and the whole window over log files in a temp folder with its exports.
+echolotse_add_test(test_history_day SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_history_day.cpp
+    LIBS echolotse_ui)
+echolotse_add_test(test_hour_heatmap SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hour_heatmap.cpp
+    LIBS echolotse_ui)
+echolotse_add_test(test_history_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_history_window.cpp
+    LIBS echolotse_ui)

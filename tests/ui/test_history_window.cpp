@@ -1,0 +1,240 @@
+// The whole history window over log files in a temp folder, written by the program's own log:
+// the title, the heatmap of the last days from the store (a day of failures red, a day without
+// a file grey), a click on a row opening that day above, the calendar marks, switching the
+// colouring and reopening without reading again, and the exports: the PNGs written and
+// loadable in their sizes, the CSV's bytes those of the hours' figures, a clear message when
+// the file cannot be written.
+#include "FakeClock.h"
+#include "FileBytes.h"
+#include "TempFolder.h"
+#include "history/DayLogReader.h"
+#include "history/HistoryStore.h"
+#include "history/HourFiguresCsv.h"
+#include "results/DayChart.h"
+#include "results/PingLog.h"
+#include "ui/HistoryDayView.h"
+#include "ui/HistoryWindow.h"
+#include "ui/HourHeatmap.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCharFormat>
+
+namespace {
+
+const QDate kToday(2001, 3, 10);
+const QString kHost = QStringLiteral("router");
+
+// A folder with the host's days: today and three days ago measured well, two days ago every
+// echo failed, a gap between; another host's file and a file named like a log that is not one.
+struct Folder {
+    Folder() {
+        FakeClock clock;
+        MonitorState state;
+        state.HostName = kHost;
+        PingLog log(state, clock, [this] { return folder.Path(); });
+        auto day = [&](int back, const std::function<void(PingLog&)>& rows) {
+            clock.now = QDateTime(kToday.addDays(-back), QTime(12, 0));
+            rows(log);
+        };
+        day(0, [](PingLog& l) {
+            for (int s = 0; s < 3600; s += 60)
+                l.AppendPingLog(8 * 3600 + s, 60, 20 + s / 600);
+        });
+        day(2, [](PingLog& l) {
+            for (int h = 0; h < 24; ++h)
+                l.AppendPingLog(h * 3600, 3600, kLoggedFailureMs);
+        });
+        day(3, [](PingLog& l) {
+            l.AppendPingLog(10, 5, 7);
+            l.AppendPingLog(23 * 3600, 5, 300);
+        });
+        state.HostName = QStringLiteral("other");
+        day(1, [](PingLog& l) { l.AppendPingLog(0, 60, kLoggedFailureMs); });
+        QFile bogus(folder.File(PingLog::FileName(kHost, kToday.addDays(-5))));
+        bogus.open(QIODevice::WriteOnly);
+        bogus.write("not a log at all\n\x01\x02\x03");
+    }
+    TempFolder folder;
+};
+
+struct Window {
+    explicit Window(Folder& f, HistoryStore& store) : window(store, f.folder.Path(), kHost, clock) {
+        window.resize(800, 760);
+        window.show();
+    }
+    bool WaitLoaded() {
+        QSignalSpy loaded(&window, &HistoryWindow::HeatmapLoaded);
+        return loaded.wait(10000);
+    }
+    QColor Cell(int daysBack, int hour) {
+        HourHeatmap& map = window.Heatmap();
+        const int row = int(map.First().daysTo(kToday.addDays(-daysBack)));
+        return map.grab().toImage().pixel(map.CellRect(row, hour).center());
+    }
+    FakeClock clock = [] {
+        FakeClock c;
+        c.now = QDateTime(kToday, QTime(18, 0));
+        return c;
+    }();
+    HistoryWindow window;
+};
+
+QByteArray ExpectedCsv(const TempFolder& folder, QDate first, QDate last) {
+    std::vector<DayHourFigures> days;
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        const QString path = PingLog::DayFilePath(folder.Path(), kHost, day);
+        if (QFile::exists(path))
+            days.push_back(HourFiguresOf(ReadDayLog(path, day).samples));
+    }
+    return HourFiguresCsv(days);
+}
+
+} // namespace
+
+class TestHistoryWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void ShowsTheHostsLastDays() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QCOMPARE(w.window.windowTitle(), QStringLiteral("Verlauf – router"));
+        QVERIFY(w.window.isWindow());
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.window.RangeChoice()->currentText(), QStringLiteral("30 Tage"));
+        QCOMPARE(w.window.Heatmap().Rows(), 30);
+        QCOMPARE(w.window.Heatmap().First(), kToday.addDays(-29));
+        QVERIFY(!w.window.ProgressBar()->isVisible());
+        QCOMPARE(w.Cell(2, 5), QColor(200, 20, 20));   // every echo failed
+        QCOMPARE(w.Cell(1, 0), QColor(200, 200, 200)); // only another host's file
+        QCOMPARE(w.Cell(0, 8), QColor(40, 170, 70));   // no loss
+        QCOMPARE(w.Cell(0, 9), QColor(200, 200, 200)); // nothing measured yet
+        // The median colouring: the failing day is blue, the good hour on the median scale.
+        w.window.MedianChoice()->click();
+        QCOMPARE(w.Cell(2, 5), QColor(0, 0, 255));
+        QCOMPARE(w.Cell(0, 8), ScaleColour(HeatmapColouring::Median, 22.5));
+
+        // The days with a file are marked in the calendar.
+        QCalendarWidget* calendar = w.window.DayView().DateField()->calendarWidget();
+        for (int back : {0, 2, 3, 5})
+            QCOMPARE(calendar->dateTextFormat(kToday.addDays(-back)).fontWeight(),
+                     int(QFont::Bold));
+        QVERIFY(calendar->dateTextFormat(kToday.addDays(-1)).fontWeight() != int(QFont::Bold));
+
+        // Seven days: seven rows, the same cells.
+        w.window.RangeChoice()->setCurrentIndex(0);
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.window.Heatmap().Rows(), 7);
+        QCOMPARE(w.Cell(2, 5), QColor(0, 0, 255));
+
+        // A year: every day keeps rows of its own (the heatmap scrolls in the window).
+        w.window.RangeChoice()->setCurrentIndex(3);
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.window.Heatmap().Rows(), 365);
+        QTRY_VERIFY(w.window.Heatmap().height() >= 2 * 365);
+        for (int row = 1; row < 365; ++row)
+            QVERIFY(w.window.Heatmap().CellRect(row, 0).top() >
+                    w.window.Heatmap().CellRect(row - 1, 0).bottom());
+        QCOMPARE(w.Cell(2, 5), QColor(0, 0, 255));
+    }
+
+    void ClickOnARowOpensThatDay() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.window.DayView().Day(), kToday);
+        HourHeatmap& map = w.window.Heatmap();
+        QSignalSpy drawn(&w.window.DayView(), &HistoryDayView::DayDrawn);
+        QTest::mouseClick(&map, Qt::LeftButton, {},
+                          map.CellRect(int(map.First().daysTo(kToday.addDays(-2))), 3).center());
+        QVERIFY(drawn.wait(10000));
+        QCOMPARE(w.window.DayView().Day(), kToday.addDays(-2));
+        QCOMPARE(drawn.last().at(1).toLongLong(), qint64(24));
+        QVERIFY(w.window.DayView().FiguresText().startsWith(
+            QStringLiteral("Messungen: 24 · Fehlschläge: 24 · Verlust: 100,0 %")));
+    }
+
+    void SwitchingAndReopeningDoNotReadAgain() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        qint64 read = 0;
+        {
+            Window w(f, store);
+            QVERIFY(w.WaitLoaded());
+            read = store.FilesRead();
+            QVERIFY(read >= 3);
+            w.window.MedianChoice()->click();
+            w.window.LossChoice()->click();
+            QCOMPARE(store.FilesRead(), read);
+        }
+        Window again(f, store);
+        QVERIFY(again.WaitLoaded());
+        QCOMPARE(store.FilesRead(), read);
+        QCOMPARE(again.Cell(2, 5), QColor(200, 20, 20));
+    }
+
+    // Today's file grows while the program measures: opening the window again (Reload) shows
+    // the new rows, and reads nothing but that file.
+    void GrownFileShowsOnReload() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.Cell(0, 15), QColor(200, 200, 200));
+        const qint64 read = store.FilesRead();
+        FakeClock clock;
+        clock.now = QDateTime(kToday, QTime(15, 30));
+        MonitorState state;
+        state.HostName = kHost;
+        PingLog log(state, clock, [&f] { return f.folder.Path(); });
+        log.AppendPingLog(15 * 3600, 60, kLoggedFailureMs);
+        w.window.Reload();
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.Cell(0, 15), QColor(200, 20, 20));
+        QCOMPARE(store.FilesRead(), read + 1);
+    }
+
+    void Exports() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QVERIFY(w.WaitLoaded());
+        TempFolder out;
+
+        QCOMPARE(w.window.SaveDayPicture(out.File("tag.png")), QString());
+        QImage day(out.File("tag.png"));
+        QCOMPARE(day.size(), kLabelFrameSize);
+        QCOMPARE(day, w.window.DayView().ChartImage().convertToFormat(day.format()));
+
+        QCOMPARE(w.window.SaveHeatmapPicture(out.File("uebersicht.png")), QString());
+        QImage heatmap(out.File("uebersicht.png"));
+        QCOMPARE(heatmap.size(), w.window.Heatmap().size());
+        const HourHeatmap& map = w.window.Heatmap();
+        const QPoint failing =
+            map.CellRect(int(map.First().daysTo(kToday.addDays(-2))), 5).center();
+        QCOMPARE(QColor(heatmap.pixel(failing)), QColor(200, 20, 20));
+
+        QCOMPARE(w.window.SaveFigures(out.File("zahlen.csv")), QString());
+        const QByteArray csv = ReadBytes(out.File("zahlen.csv"));
+        QCOMPARE(csv, ExpectedCsv(f.folder, kToday.addDays(-29), kToday));
+        QVERIFY(csv.contains("\n2001-03-08,5,1,1,100.0,"));
+        QVERIFY(!csv.contains("2001-03-09")); // only another host measured then
+
+        // A file that cannot be written: a clear message, nothing half written.
+        const QString missing = out.File("fehlt/zahlen.csv");
+        const QString error = w.window.SaveFigures(missing);
+        QVERIFY2(error.contains(QStringLiteral("„zahlen.csv“ konnte nicht")), qPrintable(error));
+        QVERIFY(!QFile::exists(missing));
+    }
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "test_history_window.moc"
