@@ -281,12 +281,21 @@ void TestHistoryStore::ReplacedRequestSendsNoLoaded() {
         totals << total;
     });
     store.Request(QStringLiteral("nas"), start, start.addDays(kDays - 1));
+    // A file the first request may be reading grows before the second: whichever read ends
+    // last, the store holds the file as it is now.
+    const QString grown = FileOf(*folder_, QStringLiteral("nas"), start.addDays(6));
+    QFile file(grown);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(LogRows("86000/60/77 86060/60/77 86120/60/77"));
+    file.close();
     store.Request(QStringLiteral("nas"), start.addDays(5), start.addDays(7));
     QVERIFY(recorder.WaitLoads(1));
     QCOMPARE(recorder.events.last(), QStringLiteral("L nas 2026-10-06..2026-10-08"));
     QVERIFY(totals.isEmpty() || totals.last() <= 3);
     for (int i = 5; i <= 7; ++i)
         QVERIFY(store.Figures(QStringLiteral("nas"), start.addDays(i)));
+    QCOMPARE(Table(*store.Figures(QStringLiteral("nas"), start.addDays(6))),
+             TableOfFile(grown, start.addDays(6)));
 
     // Then the whole range: every day right, and the first request never said Loaded.
     store.Request(QStringLiteral("nas"), start, start.addDays(kDays - 1));
