@@ -6,6 +6,7 @@
 #include "FileBytes.h"
 #include "RunInChild.h"
 #include "TempFolder.h"
+#include "VariedDay.h"
 #include "results/DayChart.h"
 #include "ui/ChartReadout.h"
 #include "ui/ChartSamples.h"
@@ -22,21 +23,6 @@ namespace {
 
 const QDate kToday(2001, 3, 5);
 
-struct Measurement {
-    QTime time;
-    int interval;
-    int ms;
-};
-
-// A varied morning: adjoining 1 s bars, wide bars, failures, 0 ms, a tall bar partly covered
-// by a later lower one at the same place, a bar cut at midnight.
-const std::vector<Measurement> kMorning = {
-    {QTime(0, 0, 0), 60, 12},    {QTime(0, 1, 0), 60, 0},     {QTime(1, 0, 0), 1, 250},
-    {QTime(1, 0, 1), 1, 251},    {QTime(1, 0, 2), 1, -1},     {QTime(2, 30, 0), 1800, 480},
-    {QTime(2, 30, 0), 1800, 90}, {QTime(6, 10, 0), 300, -1},  {QTime(9, 59, 59), 5, 999},
-    {QTime(12, 0, 0), 60, 37},   {QTime(12, 0, 30), 30, 140}, {QTime(23, 59, 59), 1800, 400},
-};
-
 // One chart with its log over a folder, as the program has it.
 struct Chart {
     Chart(const TempFolder& folder, const Clock& clock, const QString& host)
@@ -45,7 +31,7 @@ struct Chart {
         state.HostName = host;
         chart.DrawChartAxes();
     }
-    void Record(const Measurement& m) {
+    void Record(const ChartMeasurement& m) {
         chart.RecordSample(QDateTime(kToday, m.time), m.interval, m.ms);
     }
     const QImage& Canvas() const { return surfaces.canvas.Image(); }
@@ -115,7 +101,7 @@ void TestChartDay::init() {
 void TestChartDay::RedrawnDayEqualsTheDayAsItWasDrawn() {
     TempFolder folder;
     Chart before(folder, clock_, "router");
-    for (const Measurement& m : kMorning)
+    for (const ChartMeasurement& m : kVariedDay)
         before.Record(m);
     const QString path = LogPath(folder, "router", kToday);
     const QByteArray logged = ReadBytes(path);
@@ -123,17 +109,17 @@ void TestChartDay::RedrawnDayEqualsTheDayAsItWasDrawn() {
 
     StartedChart after(folder, clock_, "router");
     QVERIFY(Differences(after.Canvas(), before.Canvas()) > 0); // not yet drawn
-    QCOMPARE(after.Redraw(), qint64(kMorning.size()));
+    QCOMPARE(after.Redraw(), qint64(kVariedDay.size()));
     QCOMPARE(Differences(after.Canvas(), before.Canvas()), 0);
     QCOMPARE(ReadBytes(path), logged); // nothing written while redrawing
-    QCOMPARE(after.samples.Today().Size(), qsizetype(kMorning.size()));
+    QCOMPARE(after.samples.Today().Size(), qsizetype(kVariedDay.size()));
     QCOMPARE(after.samples.Today().DayFigures().failures, qint64(2));
 }
 
 void TestChartDay::DamagedRowsAreSkipped() {
     TempFolder folder;
     Chart before(folder, clock_, "router");
-    for (const Measurement& m : kMorning)
+    for (const ChartMeasurement& m : kVariedDay)
         before.Record(m);
     // The same rows with damage between them, as a crash or another program leaves it.
     const QString path = LogPath(folder, "router", kToday);
@@ -153,12 +139,12 @@ void TestChartDay::DamagedRowsAreSkipped() {
     WriteBytes(path, damaged);
     // The row that the cut line swallowed is lost: so is its bar in the expected picture.
     Chart expected(folder, clock_, "elsewhere");
-    for (size_t i = 0; i < kMorning.size(); ++i)
+    for (size_t i = 0; i < kVariedDay.size(); ++i)
         if (i != 5)
-            expected.Record(kMorning[i]);
+            expected.Record(kVariedDay[i]);
 
     StartedChart after(folder, clock_, "router");
-    QCOMPARE(after.Redraw(), qint64(kMorning.size() - 1));
+    QCOMPARE(after.Redraw(), qint64(kVariedDay.size() - 1));
     QCOMPARE(Differences(after.Canvas(), expected.Canvas()), 0);
     QCOMPARE(ReadBytes(path), damaged);
 }
@@ -178,7 +164,7 @@ void TestChartDay::UnreadableFileDrawsNothing() {
     TempFolder folder;
     {
         Chart before(folder, clock_, "router");
-        for (const Measurement& m : kMorning)
+        for (const ChartMeasurement& m : kVariedDay)
             before.Record(m);
     }
     const QString path = LogPath(folder, "router", kToday);
@@ -210,7 +196,7 @@ void TestChartDay::OtherHostsAndDaysAreNotRead() {
         yesterday.now = QDateTime(kToday.addDays(-1), QTime(23, 0));
         Chart old(folder, yesterday, "router");
         Chart other(folder, clock_, "192.168.1.1");
-        for (const Measurement& m : kMorning) {
+        for (const ChartMeasurement& m : kVariedDay) {
             old.Record(m);
             other.Record(m);
         }
@@ -224,7 +210,7 @@ void TestChartDay::OtherHostsAndDaysAreNotRead() {
     // The host's name is matched as the log writes it, upper-cased: "ROUTER" finds "router".
     StartedChart upper(folder, clock_, "ROUTER");
     Chart todays(folder, clock_, "Router");
-    todays.Record(kMorning[0]);
+    todays.Record(kVariedDay[0]);
     QCOMPARE(upper.Redraw(), qint64(1));
 }
 
@@ -232,14 +218,14 @@ void TestChartDay::OtherHostsAndDaysAreNotRead() {
 // bars when they come; it is counted once, although its row went into the same file.
 void TestChartDay::SamplesRecordedDuringTheReadStayOnTop() {
     TempFolder folder;
-    const Measurement late{QTime(2, 40, 0), 60, 20}; // lower than the bars there
+    const ChartMeasurement late{QTime(2, 40, 0), 60, 20}; // lower than the bars there
     Chart expected(folder, clock_, "expected");
-    for (const Measurement& m : kMorning)
+    for (const ChartMeasurement& m : kVariedDay)
         expected.Record(m);
     expected.Record(late);
     {
         Chart before(folder, clock_, "router");
-        for (const Measurement& m : kMorning)
+        for (const ChartMeasurement& m : kVariedDay)
             before.Record(m);
     }
     StartedChart after(folder, clock_, "router");
@@ -249,17 +235,17 @@ void TestChartDay::SamplesRecordedDuringTheReadStayOnTop() {
     QVERIFY(after.samples.IsRedrawing());
     QVERIFY(drawn.wait(10000));
     QCOMPARE(Differences(after.Canvas(), expected.Canvas()), 0);
-    QCOMPARE(after.samples.Today().Size(), qsizetype(kMorning.size() + 1));
+    QCOMPARE(after.samples.Today().Size(), qsizetype(kVariedDay.size() + 1));
     QCOMPARE(after.samples.Today().Samples().back().secondsOfDay, quint32(2 * 3600 + 40 * 60));
     const QByteArray log = ReadBytes(LogPath(folder, "router", kToday));
-    QCOMPARE(log.count('\n'), qsizetype(kMorning.size() + 2)); // header, rows, the late row
+    QCOMPARE(log.count('\n'), qsizetype(kVariedDay.size() + 2)); // header, rows, the late row
 }
 
 void TestChartDay::NewDayStartsANewSet() {
     TempFolder folder;
     StartedChart chart(folder, clock_, "router");
     QCOMPARE(chart.Redraw(), qint64(0));
-    chart.Record(kMorning[2]);
+    chart.Record(kVariedDay[2]);
     QCOMPARE(chart.samples.Today().Size(), 1);
     // Midnight passes with no measurement: the readout's day is the new, empty one.
     clock_.now = QDateTime(kToday.addDays(1), QTime(0, 0, 3));
@@ -298,11 +284,11 @@ void TestChartDay::Readout() {
     clock_.now = QDateTime(kToday, QTime(17, 0));
     StartedChart chart(folder, clock_, "router");
     QCOMPARE(chart.Redraw(), qint64(0));
-    for (const Measurement& m : std::vector<Measurement>{{QTime(14, 6, 5), 1, 12},
-                                                         {QTime(14, 6, 0), 1, -1},
-                                                         {QTime(14, 6, 10), 1, 30},
-                                                         {QTime(15, 0, 0), 1, -1},
-                                                         {QTime(16, 0, 0), 1, 8}})
+    for (const ChartMeasurement& m : std::vector<ChartMeasurement>{{QTime(14, 6, 5), 1, 12},
+                                                                   {QTime(14, 6, 0), 1, -1},
+                                                                   {QTime(14, 6, 10), 1, 30},
+                                                                   {QTime(15, 0, 0), 1, -1},
+                                                                   {QTime(16, 0, 0), 1, 8}})
         chart.Record(m);
 
     QWidget window;

@@ -4,6 +4,7 @@
 // the pointer, the previous / next buttons and the days with a file marked in the calendar.
 #include "FakeClock.h"
 #include "TempFolder.h"
+#include "VariedDay.h"
 #include "results/DayChart.h"
 #include "ui/ChartReadout.h"
 #include "ui/HistoryDayView.h"
@@ -20,21 +21,6 @@
 namespace {
 
 const QDate kDay(2001, 3, 5);
-
-struct Measurement {
-    QTime time;
-    int interval;
-    int ms;
-};
-
-// Adjoining 1 s bars, wide bars, failures, 0 ms, a tall bar partly covered by a later lower
-// one, a bar cut at midnight.
-const std::vector<Measurement> kDayRows = {
-    {QTime(0, 0, 0), 60, 12},    {QTime(0, 1, 0), 60, 0},     {QTime(1, 0, 0), 1, 250},
-    {QTime(1, 0, 1), 1, 251},    {QTime(1, 0, 2), 1, -1},     {QTime(2, 30, 0), 1800, 480},
-    {QTime(2, 30, 0), 1800, 90}, {QTime(6, 10, 0), 300, -1},  {QTime(9, 59, 59), 5, 999},
-    {QTime(12, 0, 0), 60, 37},   {QTime(12, 0, 30), 30, 140}, {QTime(23, 59, 59), 1800, 400},
-};
 
 // The main window's chart in the given widget's colours, recording into a log over folder.
 struct MainChart {
@@ -98,10 +84,10 @@ private slots:
         View shown(folder);
         MainChart main(folder, clock, shown.view);
         const QImage empty = main.Composed();
-        for (const Measurement& m : kDayRows)
+        for (const ChartMeasurement& m : kVariedDay)
             main.chart.RecordSample(QDateTime(kDay, m.time), m.interval, m.ms);
 
-        QCOMPARE(shown.Show(kDay), qint64(kDayRows.size()));
+        QCOMPARE(shown.Show(kDay), qint64(kVariedDay.size()));
         QCOMPARE(Differences(shown.view.Canvas().Image(), main.surfaces.canvas.Image()), 0);
         QCOMPARE(Differences(shown.view.ChartImage(), main.Composed()), 0);
         QVERIFY(Differences(shown.view.ChartImage(), empty) > 0);
