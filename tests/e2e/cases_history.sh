@@ -28,17 +28,7 @@ HsWriteDays() {
 
 # HsWindowShown: a visible window of the program titled "Verlauf – 127.0.0.1"; its id in
 # HS_WINDOW.
-HsWindowShown() {
-    local id
-    for id in $(VisibleProgramWindows); do
-        if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "Verlauf – 127.0.0.1" ]; then
-            HS_WINDOW=$id
-            return 0
-        fi
-    done
-    E2E_WHY="visible windows: $(for id in $(VisibleProgramWindows); do xdotool getwindowname "$id"; done | tr '\n' ';')"
-    return 1
-}
+HsWindowShown() { ProgramWindowTitled "Verlauf – 127.0.0.1" && HS_WINDOW=$E2E_FOUND_WINDOW; }
 HsWindowGone() { ! HsWindowShown; }
 
 # HsCount <report> <colour>: the pixel count of the colour in the helper's report.

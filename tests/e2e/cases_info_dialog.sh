@@ -11,17 +11,7 @@ E2E_SCREEN_SIZE_info_placement_1280x800=1280x800
 E2E_DIALOG="" # the info dialog's window (X id, decimal)
 E2E_SCREEN=() # the screen's width and height
 
-DialogShown() {
-    local id
-    for id in $(VisibleProgramWindows); do
-        if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "Info über Echolotse" ]; then
-            E2E_DIALOG=$id
-            return 0
-        fi
-    done
-    E2E_WHY="visible windows of the program: $(VisibleProgramWindows | tr '\n' ' ')"
-    return 1
-}
+DialogShown() { ProgramWindowTitled "Info über Echolotse" && E2E_DIALOG=$E2E_FOUND_WINDOW; }
 
 DialogGone() {
     [ -z "$(MapState "$E2E_DIALOG")" ] && return 0

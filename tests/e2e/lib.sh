@@ -366,17 +366,23 @@ VisibleProgramWindows() {
     return 0
 }
 
-MainWindowShown() {
+# ProgramWindowTitled <title>: a visible window of the program with exactly that title; its id
+# in E2E_FOUND_WINDOW.
+ProgramWindowTitled() {
     local id
     for id in $(VisibleProgramWindows); do
-        if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = Echolotse ]; then
-            E2E_MAIN_WINDOW=$id
+        if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
+            E2E_FOUND_WINDOW=$id
             return 0
         fi
     done
-    E2E_WHY="visible windows of the program: $(VisibleProgramWindows | tr '\n' ' ')"
+    E2E_WHY="visible windows of the program: $(for id in $(VisibleProgramWindows); do
+        echo "$id \"$(xdotool getwindowname "$id" 2>/dev/null)\""
+    done | tr '\n' ' ')"
     return 1
 }
+
+MainWindowShown() { ProgramWindowTitled Echolotse && E2E_MAIN_WINDOW=$E2E_FOUND_WINDOW; }
 
 MainWindowHidden() {
     [ "$(MapState "$E2E_MAIN_WINDOW")" = IsUnMapped ] && [ -z "$(VisibleProgramWindows)" ] && return 0
