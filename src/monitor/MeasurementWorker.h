@@ -23,6 +23,9 @@ class MeasurementWorker : public QObject {
 public:
     using ResolveDone = std::function<void(const QString& address)>;
     using EchoDone = std::function<void(qint32 status, const EchoReply& reply)>;
+    // address empty: the lookup failed and no echo was sent (status and reply mean nothing).
+    using MeasureDone =
+        std::function<void(const QString& address, qint32 status, const EchoReply& reply)>;
 
     explicit MeasurementWorker(std::shared_ptr<EchoProbe> probe);
     ~MeasurementWorker() override;
@@ -32,12 +35,18 @@ public:
     // SendEcho(address, payload, reply zeroed for this call) on the worker's thread; done(status,
     // reply) later on the window's thread.
     void Echo(const QString& address, const QString& payload, EchoDone done);
-    // True from a Resolve or Echo until its done callback has been called.
+    // ResolveHost(host) and, when it gives an address, SendEcho(address, payload, reply zeroed)
+    // in one go on the worker's thread; done(address, status, reply) later on the window's
+    // thread. One hand-over each way instead of two.
+    void Measure(const QString& host, const QString& payload, MeasureDone done);
+    // True from a Resolve, Echo or Measure until its done callback has been called.
     bool IsBusy() const { return busy_; }
 
 private:
     struct Shared;
     void Start(std::function<void(EchoProbe&)> step);
+    // Worker's thread: whether the MeasurementWorker still exists.
+    static bool StillWanted(const std::weak_ptr<Shared>& shared);
     // Worker's thread: hands fn to the window's thread if the worker still exists.
     static void Deliver(const std::shared_ptr<Shared>& shared, std::function<void()> fn);
     static void Loop(std::shared_ptr<Shared> shared);
