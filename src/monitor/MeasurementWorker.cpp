@@ -43,25 +43,6 @@ MeasurementWorker::~MeasurementWorker() {
         thread_.join();
 }
 
-void MeasurementWorker::Resolve(const QString& host, ResolveDone done) {
-    Start(
-        [host, done = std::move(done), shared = std::weak_ptr<Shared>(shared_)](EchoProbe& probe) {
-            const QString address = probe.ResolveHost(host);
-            if (auto alive = shared.lock())
-                Deliver(alive, [done, address] { done(address); });
-        });
-}
-
-void MeasurementWorker::Echo(const QString& address, const QString& payload, EchoDone done) {
-    Start([address, payload, done = std::move(done),
-           shared = std::weak_ptr<Shared>(shared_)](EchoProbe& probe) {
-        EchoReply reply; // zeroed for every echo
-        const qint32 status = probe.SendEcho(address, payload, reply);
-        if (auto alive = shared.lock())
-            Deliver(alive, [done, status, reply] { done(status, reply); });
-    });
-}
-
 void MeasurementWorker::Measure(const QString& host, const QString& payload, MeasureDone done) {
     Start([host, payload, done = std::move(done),
            shared = std::weak_ptr<Shared>(shared_)](EchoProbe& probe) {
