@@ -37,11 +37,10 @@ StatusBar1::StatusBar1(QWidget* parent)
 }
 
 void StatusBar1::SetText(const QString& text) {
+    // Painted when the window's thread is back in its event loop, which it is at once while a
+    // measurement waits; a quick outcome set before then shares the blank's paint. (Painting
+    // inside this call cost a wait for the display server twice a measurement.)
     textPanel_->setText(text);
-    // Painted now, not when the event loop gets round to it: the blank at a measurement's start
-    // is on screen while the measurement waits, even if its outcome arrives a moment later.
-    if (textPanel_->isVisible())
-        textPanel_->repaint();
 }
 
 void StatusBar1::FollowTimer(QTimer& timer) {

@@ -96,7 +96,7 @@ private slots:
     void BoxesRaiseTheirClickWhenSetByCode();
     void HostFieldShowsItsDesignTextAndReportsChanges();
     void StatusBarPanels();
-    void StatusTextIsPaintedAtOnce();
+    void StatusTextIsPaintedByTheNextLoopPass();
     void StatusTextLeavesTheBarsLayoutAlone();
     void PanelFormatsFollowTheLocale_data();
     void PanelFormatsFollowTheLocale();
@@ -534,27 +534,38 @@ void TestForm1::StatusBarPanels() {
     QCOMPARE(window.form.size(), QSize(595, 352));
 }
 
-// The blank at a measurement's start reaches the screen before the measurement's outcome can:
-// the text panel paints inside SetText, without waiting for the event loop.
-void TestForm1::StatusTextIsPaintedAtOnce() {
+// The blank at a measurement's start is on screen while the measurement waits: it is painted as
+// soon as the window's thread is back in its event loop. An outcome that arrives before that
+// (a quick reply) is painted in the same pass, so the panel paints once, not twice.
+void TestForm1::StatusTextIsPaintedByTheNextLoopPass() {
     Window window;
     window.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window.form));
     StatusBar1& bar = window.form.StatusBar();
     bar.SetText(QStringLiteral("[127.0.0.1] = 3 ms"));
     QTest::qWait(50);
-    struct PaintCounter : QObject {
-        int paints = 0;
+    struct PaintRecorder : QObject {
+        QLabel* panel = nullptr;
+        QStringList painted; // the panel's text at each paint
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() == QEvent::Paint)
-                ++paints;
+                painted << panel->text();
             return false;
         }
-    } counter;
-    bar.TextPanel()->installEventFilter(&counter);
-    bar.SetText(QString());
-    QCOMPARE(counter.paints, 1);
-    bar.TextPanel()->removeEventFilter(&counter);
+    } recorder;
+    recorder.panel = bar.TextPanel();
+    bar.TextPanel()->installEventFilter(&recorder);
+
+    bar.SetText(QString()); // a measurement starts and waits
+    QTRY_COMPARE(recorder.painted, QStringList{QString()});
+
+    recorder.painted.clear();
+    bar.SetText(QString()); // the next one, and its reply at once
+    bar.SetText(QStringLiteral("[127.0.0.1] = 4 ms"));
+    QTRY_VERIFY(!recorder.painted.isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(recorder.painted, QStringList{QStringLiteral("[127.0.0.1] = 4 ms")});
+    bar.TextPanel()->removeEventFilter(&recorder);
 }
 
 // A new status text (twice a measurement: the blank, then the outcome) repaints the text panel
