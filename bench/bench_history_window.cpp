@@ -2,18 +2,24 @@
 // about 1.78 MB each) generated in a temp folder, then the time from a request to the figures
 // of the last 30 and of all 365 days being complete (a fresh store: nothing held yet), the
 // peak memory while reading, and the time to reopen (the same request again, and after today's
-// file grew). The floor beside it: the same files' bytes only read, on one thread.
+// file grew). The floor beside it: the same files' bytes only read, on one thread. Then the
+// same on screen: the history window itself (Qt's offscreen platform) from its creation to the
+// heatmap's first paint with every day's figures.
 #include "BenchSupport.h"
 
+#include "common/Clock.h"
 #include "history/DayLogReader.h"
 #include "history/HistoryStore.h"
 #include "history/HostLogFiles.h"
+#include "ui/HistoryWindow.h"
+#include "ui/HourHeatmap.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -118,6 +124,39 @@ void PrintRun(const char* what, const LoadRun& run) {
                 run.progressSignals, qPrintable(LoadText()));
 }
 
+// The history window over store for range days, from its creation until the heatmap has
+// painted the figures of every day (the first paint after the store's Loaded).
+double OnScreen(HistoryStore& store, const QString& folder, int range) {
+    const SystemClock clock;
+    QEventLoop wait;
+    double t0 = Bench::MonotonicUs(), paintedMs = -1.0;
+    bool loaded = false;
+    struct PaintWatch : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                QTimer::singleShot(0, this, painted); // after the paint has ended
+            return false;
+        }
+    } watch;
+    watch.painted = [&] {
+        if (loaded && paintedMs < 0) {
+            paintedMs = (Bench::MonotonicUs() - t0) / 1000.0;
+            wait.quit();
+        }
+    };
+    QTimer::singleShot(300000, &wait, &QEventLoop::quit);
+    t0 = Bench::MonotonicUs();
+    HistoryWindow window(store, folder, QString::fromLatin1(kHost), clock);
+    window.Heatmap().installEventFilter(&watch);
+    QObject::connect(&window, &HistoryWindow::HeatmapLoaded, &wait, [&] { loaded = true; });
+    window.resize(900, 1000);
+    window.SetRangeDays(range);
+    window.show();
+    wait.exec();
+    return paintedMs;
+}
+
 // The floor: only the bytes of the files, read on one thread, nothing parsed.
 double ReadBytesOnly(const QString& folder, QDate first, QDate last) {
     const double t0 = Bench::MonotonicUs();
@@ -150,7 +189,9 @@ double ReadAndCountOnOneThread(const QString& folder, QDate first, QDate last) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int runs = Bench::EnvInt("BENCH_HISTORY_RUNS", 3);
     const QString base = qEnvironmentVariableIsSet("BENCH_HISTORY_DIR")
                              ? qEnvironmentVariable("BENCH_HISTORY_DIR")
@@ -272,6 +313,21 @@ int main(int argc, char* argv[]) {
         PrintRun("365 days, fresh store, COLD page cache", Load(yearStore, yearAgo, today));
     } else {
         std::printf("  cold page cache: skipped (dropping it needs root)\n");
+    }
+    // On screen: the window over a fresh store, then a second window over the same store.
+    for (const int range : {30, 365}) {
+        std::vector<double> fresh, reopened;
+        for (int i = 0; i < runs; ++i) {
+            HistoryStore store(folder);
+            fresh.push_back(OnScreen(store, folder, range));
+            reopened.push_back(OnScreen(store, folder, range));
+        }
+        std::printf("  window of %d days on screen, fresh store: %s  (target: %s)\n", range,
+                    Bench::Describe(Bench::SpreadOf(fresh), "ms").c_str(),
+                    range == 30 ? "1 s" : "10 s");
+        std::printf("  window of %d days opened again (store kept): %s  load %s\n", range,
+                    Bench::Describe(Bench::SpreadOf(reopened), "ms").c_str(),
+                    qPrintable(LoadText()));
     }
     std::printf("  load average at the end %s\n", qPrintable(LoadText()));
     return 0;
