@@ -107,8 +107,11 @@ PhaseFigures MeasurePhase(const char* name, Processes& p, int seconds) {
                 "(target <= %s)\n",
                 f.oursPercent, f.pingIntervalPercent, f.idleRatio,
                 std::string(name) == "shown" ? "3x" : "2x");
-    std::printf("    Xvfb meanwhile (drawing for both copies): %.3f %% of a core\n",
-                100.0 * (b.xvfbUs - a.xvfbUs) / (wallS * 1e6));
+    if (a.xvfbUs >= 0 && b.xvfbUs >= 0)
+        std::printf("    Xvfb meanwhile (drawing for both copies): %.3f %% of a core\n",
+                    100.0 * (b.xvfbUs - a.xvfbUs) / (wallS * 1e6));
+    else
+        std::printf("    Xvfb's CPU clock could not be read\n");
     return f;
 }
 
