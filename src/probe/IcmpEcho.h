@@ -14,6 +14,11 @@ struct EchoResult {
     qint32 status = 0;      // 0 for a reply, otherwise an IP status code (11001..11255)
     qint64 roundTripUs = 0; // send to receipt in microseconds, for a reply
     EchoSocketKind socketKind = EchoSocketKind::None;
+    // For a reply: our own monotonic clock from before sendto to after the reply was read
+    // (what the round trip falls back to), and whether roundTripUs came from the kernel's
+    // send and receipt stamps instead.
+    qint64 clockRoundTripUs = 0;
+    bool fromKernelStamps = false;
 };
 
 class IcmpEcho {

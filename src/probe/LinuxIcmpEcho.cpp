@@ -3,6 +3,7 @@
 #include "ErrorQueueMessage.h"
 #include "IcmpPacket.h"
 #include "IpStatus.h"
+#include "KernelStamps.h"
 
 #include <atomic>
 #include <cerrno>
@@ -186,8 +187,10 @@ void PrepareRaw(int fd, EchoKey& key) {
     (void)::setsockopt(fd, SOL_RAW, kIcmpFilterOption, &filter, sizeof filter);
 }
 
-// Reads every queued ICMP error of a datagram socket; the first one about our request wins.
-IcmpMatch ReadErrorQueue(int fd, const EchoKey& key) {
+// Reads every queued message of the error queue: the kernel's send stamp of our request goes
+// to sentStamp; of the ICMP errors (a datagram socket's only) the first one about our request
+// wins.
+IcmpMatch ReadErrorQueue(int fd, const EchoKey& key, std::optional<qint64>& sentStamp) {
     IcmpMatch best;
     while (true) {
         quint8 data[kReceiveBufferBytes];
@@ -206,6 +209,10 @@ IcmpMatch ReadErrorQueue(int fd, const EchoKey& key) {
             if (errno == EINTR)
                 continue;
             break;
+        }
+        if (const std::optional<qint64> stamp = SendStamp(message)) {
+            sentStamp = stamp;
+            continue;
         }
         const IcmpMatch match = ParseErrorQueueMessage(message, std::size_t(got), key);
         if (match.kind != IcmpMatchKind::NotOurs &&
@@ -231,15 +238,25 @@ IcmpMatch ParsePacket(const Socket& socket, std::span<const quint8> packet,
 }
 
 // Reads every waiting packet; the first that is our reply or an error about our request wins.
-IcmpMatch ReadPackets(const Socket& socket, const EchoKey& key, qint64& receivedNs) {
+// receivedNs is our clock after reading it, receivedStamp the kernel's receipt stamp.
+IcmpMatch ReadPackets(const Socket& socket, const EchoKey& key, qint64& receivedNs,
+                      std::optional<qint64>& receivedStamp) {
     IcmpMatch best;
     while (true) {
         quint8 data[kReceiveBufferBytes];
+        alignas(cmsghdr) char control[256];
         sockaddr_storage from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = ::recvfrom(socket.Fd(), data, sizeof data, MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+        iovec part{data, sizeof data};
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(socket.Fd(), &message, MSG_DONTWAIT);
         const qint64 now = NowNs();
+        const socklen_t fromLength = message.msg_namelen;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -252,6 +269,7 @@ IcmpMatch ReadPackets(const Socket& socket, const EchoKey& key, qint64& received
         if (match.kind == IcmpMatchKind::NotOurs)
             continue;
         receivedNs = now;
+        receivedStamp = ReceiptStamp(message);
         if (match.kind == IcmpMatchKind::Reply)
             return match;
         if (best.kind == IcmpMatchKind::NotOurs || best.status == kStatusSourceQuench)
@@ -284,6 +302,8 @@ EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& p
         PrepareDatagram(socket.Fd(), key);
     else
         PrepareRaw(socket.Fd(), key);
+    // Without stamps the round trip comes from our own clock alone.
+    (void)EnableKernelStamps(socket.Fd());
 
     const std::span<const quint8> payloadBytes(reinterpret_cast<const quint8*>(payload.constData()),
                                                std::size_t(payload.size()));
@@ -305,6 +325,7 @@ EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& p
     }
 
     bool quenched = false;
+    std::optional<qint64> sentStamp; // arrives on the error queue once the request is sent
     while (true) {
         const qint64 remainingNs = deadlineNs - NowNs();
         if (remainingNs <= 0)
@@ -324,16 +345,29 @@ EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& p
         }
         IcmpMatch match;
         qint64 receivedNs = 0;
-        if ((watched.revents & POLLERR) && socket.Kind() == EchoSocketKind::Datagram)
-            match = ReadErrorQueue(socket.Fd(), key);
+        std::optional<qint64> receivedStamp;
+        if (watched.revents & POLLERR) {
+            // The send stamp (either kind of socket), and ICMP errors (a datagram socket's).
+            const IcmpMatch error = ReadErrorQueue(socket.Fd(), key, sentStamp);
+            if (socket.Kind() == EchoSocketKind::Datagram)
+                match = error;
+        }
         if (match.kind == IcmpMatchKind::NotOurs || match.status == kStatusSourceQuench) {
-            const IcmpMatch packet = ReadPackets(socket, key, receivedNs);
+            const IcmpMatch packet = ReadPackets(socket, key, receivedNs, receivedStamp);
             if (packet.kind != IcmpMatchKind::NotOurs)
                 match = packet;
         }
         if (match.kind == IcmpMatchKind::Reply) {
+            // The send stamp is queued inside sendto, so it is there by now unless the kernel
+            // gave none.
+            if (!sentStamp)
+                (void)ReadErrorQueue(socket.Fd(), key, sentStamp);
+            const qint64 clockNs = receivedNs - sentNs;
             result.status = kStatusSuccess;
-            result.roundTripUs = (receivedNs - sentNs) / 1000;
+            result.roundTripUs =
+                ChooseRoundTripNs(sentStamp, receivedStamp, clockNs, result.fromKernelStamps) /
+                1000;
+            result.clockRoundTripUs = clockNs / 1000;
             return result;
         }
         if (match.kind == IcmpMatchKind::Error) {

@@ -1,5 +1,7 @@
 #include "DayChart.h"
 
+#include <QSignalBlocker>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,11 +48,17 @@ void DayChart::DrawChartAxes() {
 }
 
 void DayChart::DrawChartGrid() {
+    DrawChartGrid(canvas_.Image().rect());
+}
+
+void DayChart::DrawChartGrid(const QRect& onlyPixels) {
     for (int h = 1; h <= 23; ++h) {
-        canvas_.Line(QPointF(3600.0 * h, 0), QPointF(3600.0 * h, canvas_.ScaleTop()), kBlack);
+        canvas_.Line(QPointF(3600.0 * h, 0), QPointF(3600.0 * h, canvas_.ScaleTop()), kBlack,
+                     onlyPixels);
     }
     for (int k = 1; k <= 3; ++k) {
-        canvas_.Line(QPointF(0, 250.0 * k), QPointF(kChartDaySeconds, 250.0 * k), kBlack);
+        canvas_.Line(QPointF(0, 250.0 * k), QPointF(kChartDaySeconds, 250.0 * k), kBlack,
+                     onlyPixels);
     }
 }
 
@@ -63,14 +71,28 @@ QColor DayChart::BarColour(qint32 ms, float topMs) {
 
 void DayChart::RecordSample(const QDateTime& time, qint32 intervalSeconds, qint32 ms) {
     const qint32 seconds = SecondsOfDay(time);
-    const qint32 loggedMs = DrawBar(seconds, intervalSeconds, ms);
-    log_.AppendPingLog(seconds, intervalSeconds, loggedMs);
-    DrawChartGrid();
+    {
+        // One repaint for the bar and its grid, of the bar's columns only.
+        const QSignalBlocker quiet(&canvas_);
+        QRect bar;
+        const qint32 loggedMs = DrawBarAt(seconds, intervalSeconds, ms, bar);
+        log_.AppendPingLog(seconds, intervalSeconds, loggedMs);
+        // Outside the bar's columns the grid is still whole: every drawing of the canvas ends
+        // with the grid over it. So the grid is drawn again only where the bar lies.
+        if (!bar.isEmpty())
+            DrawChartGrid(QRect(bar.left(), 0, bar.width(), canvas_.Image().height()));
+    }
+    emit canvas_.Changed();
     if (sampleListener_)
         sampleListener_(time, intervalSeconds, ms);
 }
 
 qint32 DayChart::DrawBar(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms) {
+    QRect pixels;
+    return DrawBarAt(secondsOfDay, intervalSeconds, ms, pixels);
+}
+
+qint32 DayChart::DrawBarAt(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms, QRect& pixels) {
     const float top = float(canvas_.ScaleTop());
     const qint32 topMs = qint32(std::nearbyint(top));
     QColor colour;
@@ -84,7 +106,10 @@ qint32 DayChart::DrawBar(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms)
         colour = BarColour(ms, top);
     }
     const float x = float(secondsOfDay);
-    canvas_.Box(QPointF(x, 0), QPointF(float(x + intervalSeconds), ms), colour);
+    const QPointF from(x, 0);
+    const QPointF to(float(x + intervalSeconds), ms);
+    pixels = canvas_.BoxPixels(from, to).intersected(canvas_.Image().rect());
+    canvas_.Box(from, to, colour);
     return ms;
 }
 

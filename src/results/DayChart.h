@@ -35,8 +35,12 @@ public:
     void DrawChartAxes();
     // Black lines at every full hour and at 250, 500 and 750 ms.
     void DrawChartGrid();
+    // The same lines, but only their pixels inside onlyPixels (the canvas's device pixels).
+    void DrawChartGrid(const QRect& onlyPixels);
     // Draws the bar of one measurement (ms -1: a failure, a full-height blue bar), appends it
-    // to the log and draws the grid over it.
+    // to the log and draws the grid over it. The grid is drawn again only in the columns the
+    // bar covers (elsewhere it lies on the canvas already), and the canvas says Changed() once,
+    // with those columns as what changed.
     void RecordSample(const QDateTime& time, qint32 intervalSeconds, qint32 ms) override;
     // The bar of one measurement alone, as RecordSample draws it: no log row, no grid. Returns
     // the milliseconds as the log receives them (capped at the top, a failure as the top).
@@ -56,6 +60,9 @@ public:
     static QColor BarColour(qint32 ms, float topMs);
 
 private:
+    // DrawBar, also giving the canvas pixels the bar covers.
+    qint32 DrawBarAt(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms, QRect& pixels);
+
     DrawingSurface& labelFrame_;
     DrawingSurface& canvas_;
     PingLog& log_;

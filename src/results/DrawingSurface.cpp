@@ -102,6 +102,7 @@ void DrawingSurface::SetBackColor(QColor colour) {
 
 void DrawingSurface::Clear() {
     image_.fill(background_);
+    MarkChanged(image_.rect());
     currentX_ = 0.0;
     currentY_ = 0.0;
     emit Changed();
@@ -157,14 +158,30 @@ void DrawingSurface::PrintText(const QString& text) {
         // drawText places y on the baseline; the writing position is the top of the cell.
         painter.drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
     }
+    MarkChanged(image_.rect()); // text is rare: no need to know its exact pixels
     currentX_ += metrics.horizontalAdvance(text) * scaleWidth_ / logicalSize_.width();
     emit Changed();
 }
 
+QRect DrawingSurface::TakeChangedRect() {
+    const QRect device = changed_;
+    changed_ = QRect();
+    if (device.isEmpty() || pixelRatio_ == 1.0)
+        return device;
+    const QRectF layout(device.x() / pixelRatio_, device.y() / pixelRatio_,
+                        device.width() / pixelRatio_, device.height() / pixelRatio_);
+    return layout.toAlignedRect().intersected(QRect(QPoint(0, 0), logicalSize_));
+}
+
 void DrawingSurface::Line(QPointF from, QPointF to, QColor colour) {
+    Line(from, to, colour, image_.rect());
+}
+
+void DrawingSurface::Line(QPointF from, QPointF to, QColor colour, const QRect& onlyPixels) {
     const QPointF a = ToPixels(from);
     const QPointF b = ToPixels(to);
-    if (IsFinite(a) && IsFinite(b)) {
+    const QRect clip = onlyPixels.intersected(image_.rect());
+    if (IsFinite(a) && IsFinite(b) && !clip.isEmpty()) {
         // Drawn from the upper (then left) end whichever way it was given, so that both
         // directions paint the same pixels, both end points included.
         QPoint p = PixelOf(a);
@@ -177,16 +194,23 @@ void DrawingSurface::Line(QPointF from, QPointF to, QColor colour) {
             // drop the end pixels of a line given bottom-to-top or right-to-left.)
             const QRect pixels =
                 QRect(QPoint(std::min(p.x(), q.x()), p.y()), QPoint(std::max(p.x(), q.x()), q.y()))
-                    .intersected(image_.rect());
-            if (!pixels.isEmpty())
+                    .intersected(clip);
+            if (!pixels.isEmpty()) {
                 FillPixels(image_, pixels, colour);
+                MarkChanged(pixels);
+            }
         } else {
             QPainter painter(&image_);
             painter.setRenderHint(QPainter::Antialiasing, false);
+            if (clip != image_.rect())
+                painter.setClipRect(clip);
             QPen pen(colour);
             pen.setWidth(0); // cosmetic: one pixel whatever the scale
             painter.setPen(pen);
             painter.drawLine(p, q);
+            MarkChanged(QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())),
+                              QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())))
+                            .intersected(clip));
         }
     }
     currentX_ = to.x();
@@ -197,8 +221,10 @@ void DrawingSurface::Line(QPointF from, QPointF to, QColor colour) {
 void DrawingSurface::Box(QPointF corner1, QPointF corner2, QColor colour) {
     if (IsFinite(ToPixels(corner1)) && IsFinite(ToPixels(corner2))) {
         const QRect pixels = BoxPixels(corner1, corner2).intersected(image_.rect());
-        if (!pixels.isEmpty())
+        if (!pixels.isEmpty()) {
             FillPixels(image_, pixels, colour);
+            MarkChanged(pixels);
+        }
     }
     currentX_ = corner2.x();
     currentY_ = corner2.y();

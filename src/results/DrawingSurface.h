@@ -1,6 +1,7 @@
 // A drawing surface with a kept picture: a user coordinate system (twips by default), a
 // writing position, text, lines and filled boxes. The day chart draws on two of them; a thin
-// widget in ui/ shows Image() and repaints when Changed() is emitted.
+// widget in ui/ shows Image() and, when Changed() is emitted, repaints the pixels that
+// TakeChangedRect() names.
 #pragma once
 
 #include <QColor>
@@ -73,6 +74,9 @@ public:
 
     // A line between two points, one pixel wide.
     void Line(QPointF from, QPointF to, QColor colour);
+    // The same line, but only its pixels inside onlyPixels (device pixels) are set; the writing
+    // position moves as for the whole line.
+    void Line(QPointF from, QPointF to, QColor colour, const QRect& onlyPixels);
     // A box between two opposite corners, filled with colour. It covers at least one pixel in
     // each direction, so a box thinner than a pixel (or of zero height) still shows.
     void Box(QPointF corner1, QPointF corner2, QColor colour);
@@ -82,11 +86,19 @@ public:
     // The pixels a box between two corners covers (before clipping at the edges).
     QRect BoxPixels(QPointF corner1, QPointF corner2) const;
 
+    // What was drawn since the last call, in the pixels of the window's layout (device pixels
+    // divided by the pixel ratio, rounded outward), and forgets it; empty when nothing changed.
+    // The one view of the surface asks for it when Changed() arrives and repaints only that.
+    QRect TakeChangedRect();
+
 signals:
-    // Emitted after every drawing; the widget showing Image() updates then.
+    // Emitted after every drawing (a caller that draws many pieces may block it and emit it
+    // once); the widget showing Image() updates then.
     void Changed();
 
 private:
+    void MarkChanged(const QRect& devicePixels) { changed_ |= devicePixels; }
+
     QImage image_;
     QSize logicalSize_; // in pixels of the window's layout
     double pixelRatio_ = 1.0;
@@ -99,6 +111,7 @@ private:
     double scaleHeight_;
     double scaleLeft_ = 0.0;
     double scaleTop_ = 0.0;
+    QRect changed_; // device pixels drawn since the last TakeChangedRect
 };
 
 // The text a number is printed as: " 1000 " for 1000, "-5 " for -5.

@@ -60,6 +60,7 @@ Form1::Form1(DrawingSurface& bgp, DrawingSurface& cvp, TrayModule& tray)
     // Tick runs from the window's creation until its unload.
     tick_.setInterval(kTickIntervalMs);
     connect(&tick_, &QTimer::timeout, this, &Form1::TickFired);
+    statusBar1_->FollowTimer(tick_); // the clock panels wake with the tick, not on their own
     tick_.start();
 }
 

@@ -1,6 +1,7 @@
 #include "StatusBar1.h"
 
 #include "PanelFormats.h"
+#include "StatusTextPanel.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -20,18 +21,15 @@ QLabel* MakePanel(QWidget* parent) {
 
 StatusBar1::StatusBar1(QWidget* parent)
     : QStatusBar(parent), timePanel_(MakePanel(this)), datePanel_(MakePanel(this)),
-      textPanel_(MakePanel(this)) {
+      textPanel_(MakePanel(this)), textHolder_(new StatusTextPanel(textPanel_, 96, this)) {
     setSizeGripEnabled(false);
     timePanel_->setFixedWidth(kTimePanelWidth);
     timePanel_->setAlignment(Qt::AlignCenter);
     datePanel_->setFixedWidth(kDatePanelWidth);
     datePanel_->setAlignment(Qt::AlignCenter);
-    textPanel_->setMinimumWidth(96);
-    // A long status text must not widen the bar or the window.
-    textPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(timePanel_);
     addWidget(datePanel_);
-    addWidget(textPanel_, 1);
+    addWidget(textHolder_, 1);
     RefreshClock();
     clockTimer_.setInterval(1000);
     connect(&clockTimer_, &QTimer::timeout, this, &StatusBar1::RefreshClock);
@@ -46,7 +44,18 @@ void StatusBar1::SetText(const QString& text) {
         textPanel_->repaint();
 }
 
+void StatusBar1::FollowTimer(QTimer& timer) {
+    clockTimer_.stop();
+    connect(&timer, &QTimer::timeout, this, &StatusBar1::RefreshClock);
+}
+
 void StatusBar1::RefreshClock() {
+    // Every time zone differs from UTC by whole minutes, so the local minute (and the date)
+    // changes only when the minute since the epoch does; that is cheap to ask every second.
+    const qint64 minute = QDateTime::currentMSecsSinceEpoch() / 60000;
+    if (minute == shownMinute_)
+        return;
+    shownMinute_ = minute;
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
     timePanel_->setText(locale.toString(now.time(), ShortTimeFormat(locale)));

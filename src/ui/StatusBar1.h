@@ -9,6 +9,7 @@
 #include <QTimer>
 
 class QLabel;
+class StatusTextPanel;
 
 inline constexpr int kTimePanelWidth = 33; // px
 inline constexpr int kDatePanelWidth = 60; // px
@@ -23,12 +24,18 @@ public:
     QLabel* TimePanel() const { return timePanel_; }
     QLabel* DatePanel() const { return datePanel_; }
     QLabel* TextPanel() const { return textPanel_; }
-    // Shows the current time and date in the first two panels.
+    // Shows the current time and date in the first two panels; does nothing while the minute
+    // shown is still the current one (the panels show hours and minutes).
     void RefreshClock();
+    // Refreshes the clock on every firing of the window's one-second timer instead of a timer
+    // of its own, so the window's thread wakes once a second, not twice.
+    void FollowTimer(QTimer& timer);
 
 private:
     QLabel* timePanel_;
     QLabel* datePanel_;
     QLabel* textPanel_;
+    StatusTextPanel* textHolder_;
     QTimer clockTimer_;
+    qint64 shownMinute_ = -1; // minutes since the epoch that the clock panels show
 };

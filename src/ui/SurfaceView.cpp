@@ -8,11 +8,19 @@
 SurfaceView::SurfaceView(DrawingSurface& surface, QWidget* parent)
     : QWidget(parent), surface_(surface) {
     setAttribute(Qt::WA_OpaquePaintEvent); // the picture covers the whole widget
-    connect(&surface_, &DrawingSurface::Changed, this, qOverload<>(&QWidget::update));
+    connect(&surface_, &DrawingSurface::Changed, this, &SurfaceView::SurfaceChanged);
+}
+
+void SurfaceView::SurfaceChanged() {
+    // Hidden, the view forgets the pixels too: it paints all of them when it shows again.
+    const QRect changed = surface_.TakeChangedRect();
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void SurfaceView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // The paint event's clip is the changed area: only those pixels are filled and copied.
     painter.fillRect(event->rect(), surface_.BackColor());
     painter.drawImage(QPoint(0, 0), surface_.Image()); // one image pixel per widget pixel
 }

@@ -1,5 +1,6 @@
-// A widget that shows a DrawingSurface's kept picture and repaints whenever the surface has
-// drawn. Form1 uses two of them for the day chart (BGP and CVP).
+// A widget that shows a DrawingSurface's kept picture and repaints what the surface has drawn
+// (only those pixels) whenever it says so. Form1 uses two of them for the day chart (BGP and
+// CVP). One view per surface: the view takes the surface's changed pixels.
 #pragma once
 
 #include <QPointer>
@@ -18,5 +19,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void SurfaceChanged();
+
     DrawingSurface& surface_;
 };

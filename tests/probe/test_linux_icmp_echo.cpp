@@ -167,6 +167,8 @@ private slots:
     void init();
     void ReplyFromLoopback_data();
     void ReplyFromLoopback();
+    void RoundTripFromKernelStamps_data();
+    void RoundTripFromKernelStamps();
     void DatagramSocketWithoutPrivilege();
     void NoSocketAtAll();
     void TimeOut_data();
@@ -220,6 +222,47 @@ void TestLinuxIcmpEcho::ReplyFromLoopback() {
     QVERIFY2(reply.RoundTripTime <= 1, qPrintable(QString::number(reply.RoundTripTime)));
     // Other loopback addresses answer as well.
     QCOMPARE(echo.Echo(0x7F0A0B0C, kPayload, 500).status, 0);
+}
+
+void TestLinuxIcmpEcho::RoundTripFromKernelStamps_data() {
+    QTest::addColumn<bool>("datagramAllowed");
+    QTest::addColumn<bool>("delayed");
+    QTest::addColumn<qint64>("leastUs");
+    QTest::addColumn<qint64>("mostUs");
+    for (const bool datagram : {true, false}) {
+        const char* kind = datagram ? "datagram" : "raw";
+        QTest::addRow("kernel answers at once, %s", kind) << datagram << false << 0ll << 999ll;
+        // A responder answers 20 ms late (after a reply to another sequence number).
+        QTest::addRow("reply 20 ms late, %s", kind) << datagram << true << 20000ll << 100000ll;
+    }
+}
+
+// The round trip comes from the kernel's send and receipt stamps, never more than our own
+// clock saw around sendto and the reading of the reply, and a late reply counts as late.
+void TestLinuxIcmpEcho::RoundTripFromKernelStamps() {
+    QFETCH(bool, datagramAllowed);
+    QFETCH(bool, delayed);
+    QFETCH(qint64, leastUs);
+    QFETCH(qint64, mostUs);
+    AllowDatagramSockets(datagramAllowed);
+    AnswerEchoes(!delayed);
+    std::unique_ptr<Responder> responder;
+    if (delayed) {
+        responder = std::make_unique<Responder>(std::vector<Answer>{ReplyTo(-1), ReplyTo()});
+        QVERIFY(responder->Ready());
+    }
+    LinuxIcmpEcho echo;
+    for (int i = 0; i < 5; ++i) {
+        const EchoResult result = echo.Echo(kLoopback, kPayload, 500);
+        QCOMPARE(result.status, 0);
+        QVERIFY(result.fromKernelStamps);
+        QVERIFY2(result.roundTripUs >= leastUs && result.roundTripUs <= mostUs,
+                 qPrintable(QString::number(result.roundTripUs)));
+        QVERIFY2(
+            result.roundTripUs <= result.clockRoundTripUs,
+            qPrintable(
+                QStringLiteral("%1 > %2").arg(result.roundTripUs).arg(result.clockRoundTripUs)));
+    }
 }
 
 // The unprivileged path really works without root once the group range allows it.

@@ -5,7 +5,10 @@
 #include "results/DayChart.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
+#include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -50,6 +53,8 @@ private slots:
     void SamplesReachTheLog_data();
     void SamplesReachTheLog();
     void LabelsAreDrawn();
+    void BarRedrawsOnlyItsColumns_data();
+    void BarRedrawsOnlyItsColumns();
 
 private:
     QColor CanvasAt(int x, int y) const { return surfaces_->canvas.Image().pixelColor(x, y); }
@@ -245,6 +250,102 @@ void TestDayChart::LabelsAreDrawn() {
     QVERIFY(HasInk(frame, QRect(16, 186, 24, 14), background));  // " 0 h"
     QVERIFY(HasInk(frame, QRect(520, 186, 40, 14), background)); // " 23 "
     QVERIFY(!HasInk(frame, QRect(100, 20, 400, 140), background));
+}
+
+void TestDayChart::BarRedrawsOnlyItsColumns_data() {
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("1 s bar between hour lines") << QTime(9, 30, 7) << 1 << 120 << 1.0;
+    QTest::newRow("bar on the 12 h line") << QTime(11, 59, 0) << 300 << 600 << 1.0;
+    QTest::newRow("failure across an hour line") << QTime(13, 50) << 1800 << -1 << 1.0;
+    QTest::newRow("0 ms bar") << QTime(2, 10, 1) << 60 << 0 << 1.0;
+    QTest::newRow("bar hidden under the 2 h line") << QTime(2, 0, 1) << 60 << 0 << 1.0;
+    QTest::newRow("cut at the right edge") << QTime(23, 59, 59) << 1800 << 400 << 1.0;
+    QTest::newRow("first second of the day") << QTime(0, 0) << 1 << 999 << 1.0;
+    QTest::newRow("dense screen") << QTime(17, 0, 3) << 900 << 250 << 1.5;
+}
+
+// A recorded sample redraws the grid only in its bar's columns and names just those columns as
+// changed; the picture is still pixel for pixel the one a whole grid over the bar gives, and
+// nothing outside the columns moves.
+void TestDayChart::BarRedrawsOnlyItsColumns() {
+    QFETCH(QTime, time);
+    QFETCH(int, interval);
+    QFETCH(int, ms);
+    QFETCH(double, ratio);
+    // The chart under test and a reference that draws the bar and then the whole grid.
+    DayChartSurfaces ours;
+    DayChartSurfaces reference;
+    for (DayChartSurfaces* surfaces : {&ours, &reference}) {
+        surfaces->labelFrame.SetPixelRatio(ratio);
+        surfaces->canvas.SetPixelRatio(ratio);
+    }
+    DayChart chart(ours.labelFrame, ours.canvas, *log_);
+    DayChart referenceChart(reference.labelFrame, reference.canvas, *log_);
+    chart.DrawChartAxes();
+    referenceChart.DrawChartAxes();
+    // Earlier bars of the day under and over the one to come.
+    const QDate day(2001, 3, 5);
+    const QList<std::tuple<QTime, int, int>> earlier = {
+        {QTime(9, 0), 3600, 800}, {QTime(11, 58), 600, -1}, {QTime(23, 0), 3600, 100}};
+    for (const auto& [at, seconds, value] : earlier) {
+        chart.RecordSample(QDateTime(day, at), seconds, value);
+        referenceChart.DrawBar(DayChart::SecondsOfDay(at), seconds, value);
+        referenceChart.DrawChartGrid();
+    }
+    QCOMPARE(ours.canvas.Image(), reference.canvas.Image());
+
+    const QImage before = ours.canvas.Image().copy();
+    (void)ours.canvas.TakeChangedRect();
+    QSignalSpy changes(&ours.canvas, &DrawingSurface::Changed);
+    chart.RecordSample(QDateTime(day, time), interval, ms);
+    referenceChart.DrawBar(DayChart::SecondsOfDay(time), interval, ms);
+    referenceChart.DrawChartGrid();
+    const QImage& after = ours.canvas.Image();
+    QCOMPARE(after, reference.canvas.Image());
+    QCOMPARE(changes.count(), 1);
+
+    // The bar's columns in device pixels, as the scale puts them.
+    const int width = after.width();
+    const int height = after.height();
+    const int seconds = DayChart::SecondsOfDay(time);
+    const int left = int(std::floor(double(seconds) * width / 86400));
+    const int right = std::min(
+        width - 1, std::max(left, int(std::ceil(double(seconds + interval) * width / 86400)) - 1));
+    const QRect columns(QPoint(left, 0), QPoint(right, height - 1));
+    // What the canvas names as changed: every changed pixel, and nothing outside the columns.
+    const QRect changed = ours.canvas.TakeChangedRect();
+    const QRect changedDevice(
+        QPoint(int(std::floor(changed.left() * ratio)), int(std::floor(changed.top() * ratio))),
+        QPoint(int(std::ceil((changed.right() + 1) * ratio)) - 1,
+               int(std::ceil((changed.bottom() + 1) * ratio)) - 1));
+    QRect differs;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (after.pixel(x, y) != before.pixel(x, y))
+                differs |= QRect(x, y, 1, 1);
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("(%1,%2)-(%3,%4)")
+            .arg(r.left())
+            .arg(r.top())
+            .arg(r.right())
+            .arg(r.bottom());
+    };
+    QVERIFY2(differs.isEmpty() || changedDevice.contains(differs),
+             qPrintable(text(differs) + QStringLiteral(" not in ") + text(changedDevice)));
+    // At a fractional ratio the rounding to layout pixels may add one device pixel each side.
+    const QRect allowed = ratio == 1.0 ? columns : columns.adjusted(-1, 0, 1, 0);
+    QVERIFY2(allowed.contains(changedDevice),
+             qPrintable(text(changedDevice) + QStringLiteral(" not in ") + text(allowed)));
+    int outsideChanged = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (!columns.contains(x, y) && after.pixel(x, y) != before.pixel(x, y))
+                ++outsideChanged;
+    QCOMPARE(outsideChanged, 0);
+    QVERIFY(ours.canvas.TakeChangedRect().isEmpty()); // taken: nothing more to repaint
 }
 
 QTEST_MAIN(TestDayChart)

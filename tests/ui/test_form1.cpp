@@ -97,6 +97,7 @@ private slots:
     void HostFieldShowsItsDesignTextAndReportsChanges();
     void StatusBarPanels();
     void StatusTextIsPaintedAtOnce();
+    void StatusTextLeavesTheBarsLayoutAlone();
     void PanelFormatsFollowTheLocale_data();
     void PanelFormatsFollowTheLocale();
 };
@@ -554,6 +555,48 @@ void TestForm1::StatusTextIsPaintedAtOnce() {
     bar.SetText(QString());
     QCOMPARE(counter.paints, 1);
     bar.TextPanel()->removeEventFilter(&counter);
+}
+
+// A new status text (twice a measurement: the blank, then the outcome) repaints the text panel
+// and nothing else: no layout request reaches the status bar or the panel's holder, and no
+// panel moves or changes size.
+void TestForm1::StatusTextLeavesTheBarsLayoutAlone() {
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    StatusBar1& bar = window.form.StatusBar();
+    bar.SetText(QStringLiteral("[127.0.0.1] = 3 ms"));
+    QTest::qWait(50);
+    struct LayoutCounter : QObject {
+        int requests = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::LayoutRequest)
+                ++requests;
+            return false;
+        }
+    } counter;
+    QWidget* holder = bar.TextPanel()->parentWidget();
+    bar.installEventFilter(&counter);
+    holder->installEventFilter(&counter);
+    const QList<QRect> panels = {bar.TimePanel()->geometry(), bar.DatePanel()->geometry(),
+                                 holder->geometry(), bar.TextPanel()->geometry()};
+    for (const QString& text :
+         {QString(), QStringLiteral("[127.0.0.1] = 0 ms"), QStringLiteral("DNS-Fehler: Name OK?"),
+          QString(), QString(300, QLatin1Char('W')), QStringLiteral("x")}) {
+        bar.SetText(text);
+        QCOMPARE(bar.TextPanel()->text(), text);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(counter.requests, 0);
+    QCOMPARE((QList<QRect>{bar.TimePanel()->geometry(), bar.DatePanel()->geometry(),
+                           holder->geometry(), bar.TextPanel()->geometry()}),
+             panels);
+    // The text panel still fills its place: from the date panel's right to the bar's end.
+    QCOMPARE(bar.TextPanel()->size(), holder->size());
+    QVERIFY(holder->geometry().left() > bar.DatePanel()->geometry().right());
+    bar.removeEventFilter(&counter);
+    holder->removeEventFilter(&counter);
 }
 
 void TestForm1::PanelFormatsFollowTheLocale_data() {
