@@ -59,6 +59,56 @@ inline QString BenchFolder() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
+// Starts Xvfb on a display of its own and waits until it accepts clients; returns its pid and
+// the display's number, or -1. Xvfb takes no lock file when told to report its display
+// (-displayfd), so two runs at once could pick the same display and one would replace the
+// other's socket: this process takes /tmp/.X<n>-lock itself (as Xvfb would, with its own pid,
+// which other X servers respect) for a display without lock and socket, and gives it back with
+// ReleaseDisplay. Path socket only: an abstract one would belong to one network namespace.
+inline pid_t StartXvfbOnFreeDisplay(const QString& logPath, int* display) {
+    const int first = 200 + int(getpid() % 500);
+    for (int n = first; n < first + 40; ++n) {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            continue;
+        const int lockFd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        if (lockFd < 0)
+            continue;
+        char owner[16];
+        const int length = std::snprintf(owner, sizeof owner, "%10d\n", int(getpid()));
+        const bool written = write(lockFd, owner, size_t(length)) == length;
+        close(lockFd);
+        int fds[2];
+        if (!written || pipe2(fds, O_CLOEXEC) != 0) {
+            unlink(lock.c_str());
+            return -1;
+        }
+        const pid_t pid = SpawnBackground({"Xvfb", ":" + std::to_string(n), "-displayfd", "3",
+                                           "-nolisten", "tcp", "-nolisten", "local", "-screen", "0",
+                                           "1024x768x24", "-dpi", "96", "-noreset"},
+                                          qPrintable(logPath), fds[1]);
+        close(fds[1]);
+        QByteArray number;
+        char c;
+        while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number.append(c);
+        close(fds[0]);
+        bool ok = false;
+        *display = number.toInt(&ok);
+        if (ok)
+            return pid;
+        StopChild(pid);
+        unlink(lock.c_str());
+    }
+    return -1;
+}
+
+// Gives back the lock file of a display after its Xvfb has ended.
+inline void ReleaseDisplay(int display) {
+    if (display >= 0)
+        unlink(("/tmp/.X" + std::to_string(display) + "-lock").c_str());
+}
+
 class Desktop {
 public:
     Desktop() {
@@ -73,6 +123,7 @@ public:
         StopChild(openbox_);
         bus_.reset();
         StopChild(xvfb_);
+        ReleaseDisplay(display_);
     }
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -80,28 +131,14 @@ public:
     QString Temp() const { return temp_.path(); }
     pid_t Xvfb() const { return xvfb_; }
 
-    // Xvfb on a display it picks itself, openbox and trayer; false (and why) when any is not up.
+    // Xvfb, openbox and trayer; false (and why) when any is not up.
     bool Start(std::string* whyNot) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        // Path socket only: an abstract one would belong to this network namespace alone.
-        xvfb_ = SpawnBackground({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-nolisten",
-                                 "local", "-screen", "0", "1024x768x24", "-dpi", "96", "-noreset"},
-                                qPrintable(log_), fds[1]);
-        close(fds[1]);
-        QByteArray number;
-        char c;
-        while (xvfb_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number.append(c);
-        close(fds[0]);
-        bool ok = false;
-        const int display = number.toInt(&ok);
-        if (!ok) {
+        xvfb_ = StartXvfbOnFreeDisplay(log_, &display_);
+        if (xvfb_ < 0) {
             *whyNot = "Xvfb did not start (" + log_.toStdString() + ")";
             return false;
         }
-        setenv("DISPLAY", qPrintable(QStringLiteral(":%1").arg(display)), 1);
+        setenv("DISPLAY", qPrintable(QStringLiteral(":%1").arg(display_)), 1);
         setenv("HOME", qPrintable(home_), 1);
         setenv("XDG_CONFIG_HOME", qPrintable(home_ + QStringLiteral("/.config")), 1);
         setenv("XDG_RUNTIME_DIR", qPrintable(runtime_), 1);
@@ -207,6 +244,7 @@ private:
     const QString runtime_ = temp_.path() + QStringLiteral("/run");
     const QString log_ = temp_.path() + QStringLiteral("/desktop.log");
     pid_t xvfb_ = -1;
+    int display_ = -1;
     pid_t openbox_ = -1;
     pid_t trayer_ = -1;
     std::unique_ptr<SessionBus> bus_;
