@@ -149,13 +149,21 @@ public:
             *whyNot = "openbox did not come up";
             return false;
         }
-        trayer_ = SpawnBackground({"trayer", "--edge", "bottom", "--align", "right",
-                                   "--SetDockType", "true", "--widthtype", "request", "--height",
-                                   "32", "--transparent", "false"},
-                                  qPrintable(log_));
-        if (!WaitForOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(trayer_)},
-                           "\n", 15)) {
-            *whyNot = "trayer did not come up";
+        // trayer now and then never maps its window on a loaded machine: started again then.
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            trayer_ = SpawnBackground({"trayer", "--edge", "bottom", "--align", "right",
+                                       "--SetDockType", "true", "--widthtype", "request",
+                                       "--height", "32", "--transparent", "false"},
+                                      qPrintable(log_));
+            if (WaitForOutput(
+                    {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(trayer_)}, "\n",
+                    20))
+                break;
+            StopChild(trayer_);
+            trayer_ = -1;
+        }
+        if (trayer_ < 0) {
+            *whyNot = "trayer did not come up (" + log_.toStdString() + ")";
             return false;
         }
         if (!bus_->Up()) {
