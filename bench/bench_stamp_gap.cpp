@@ -15,6 +15,15 @@
 
 namespace {
 
+// Nanoseconds this thread has waited on a run queue (runnable, but another task had the CPU).
+qint64 RunQueueWaitNs() {
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 2 ? fields[1].trimmed().toLongLong() : -1;
+}
+
 QByteArray LoadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("?");
@@ -57,11 +66,14 @@ int main() {
     Histogram gap, stamps, clock;
     int fromStamps = 0, failed = 0, clockSlow = 0, stampsSlow = 0;
     qint64 worstGap = 0, worstClock = 0, worstStamps = 0;
+    std::string outliers; // each echo whose thread was 1 ms or more late
     std::thread worker([&] {
         LinuxIcmpEcho echo;
         const QByteArray payload(64, 'q');
         for (int i = 0; i < echoes; ++i) {
+            const qint64 waited0 = RunQueueWaitNs();
             const EchoResult result = echo.Echo(IpAddress(0x7F000001), payload, 500);
+            const qint64 waitedUs = (RunQueueWaitNs() - waited0) / 1000;
             if (result.status != 0) {
                 ++failed;
             } else {
@@ -73,6 +85,9 @@ int main() {
                 clockSlow += result.clockRoundTripUs >= 1000 ? 1 : 0;
                 stampsSlow += result.roundTripUs >= 1000 ? 1 : 0;
                 worstGap = std::max(worstGap, difference);
+                if (difference >= 1000)
+                    outliers += "    gap " + std::to_string(difference) + " us, of which " +
+                                std::to_string(waitedUs) + " us on a run queue\n";
                 worstClock = std::max(worstClock, result.clockRoundTripUs);
                 worstStamps = std::max(worstStamps, result.roundTripUs);
             }
@@ -91,6 +106,9 @@ int main() {
     std::printf("  >= 1 ms: by our clock %d, by the stamps %d; worst: clock %lld us, stamps %lld "
                 "us, gap %lld us\n",
                 clockSlow, stampsSlow, qint64(worstClock), qint64(worstStamps), qint64(worstGap));
+    std::printf("  echoes whose thread was >= 1 ms late, and its wait for a CPU meanwhile "
+                "(/proc/thread-self/schedstat):\n%s",
+                outliers.empty() ? "    none\n" : outliers.c_str());
     QFile pingLog(QStringLiteral("/tmp/bench_stamp_gap_ping.log"));
     if (pingLog.open(QIODevice::ReadOnly))
         std::printf("  peer: %s\n", pingLog.readAll().trimmed().split('\n').last().constData());

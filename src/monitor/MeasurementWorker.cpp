@@ -43,22 +43,18 @@ MeasurementWorker::~MeasurementWorker() {
         thread_.join();
 }
 
-void MeasurementWorker::Resolve(const QString& host, ResolveDone done) {
-    Start(
-        [host, done = std::move(done), shared = std::weak_ptr<Shared>(shared_)](EchoProbe& probe) {
-            const QString address = probe.ResolveHost(host);
-            if (auto alive = shared.lock())
-                Deliver(alive, [done, address] { done(address); });
-        });
-}
-
-void MeasurementWorker::Echo(const QString& address, const QString& payload, EchoDone done) {
-    Start([address, payload, done = std::move(done),
+void MeasurementWorker::Measure(const QString& host, const QString& payload, MeasureDone done) {
+    Start([host, payload, done = std::move(done),
            shared = std::weak_ptr<Shared>(shared_)](EchoProbe& probe) {
+        const QString address = probe.ResolveHost(host);
         EchoReply reply; // zeroed for every echo
-        const qint32 status = probe.SendEcho(address, payload, reply);
+        qint32 status = 0;
+        // A lookup may outlast the MeasurementWorker (the program ended meanwhile): then no
+        // echo follows it.
+        if (!address.isEmpty() && StillWanted(shared))
+            status = probe.SendEcho(address, payload, reply);
         if (auto alive = shared.lock())
-            Deliver(alive, [done, status, reply] { done(status, reply); });
+            Deliver(alive, [done, address, status, reply] { done(address, status, reply); });
     });
 }
 
@@ -69,6 +65,14 @@ void MeasurementWorker::Start(std::function<void(EchoProbe&)> step) {
         shared_->step = std::move(step);
     }
     shared_->wake.notify_one();
+}
+
+bool MeasurementWorker::StillWanted(const std::weak_ptr<Shared>& weak) {
+    const std::shared_ptr<Shared> shared = weak.lock();
+    if (!shared)
+        return false;
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    return shared->receiver != nullptr;
 }
 
 void MeasurementWorker::Deliver(const std::shared_ptr<Shared>& shared, std::function<void()> fn) {

@@ -46,22 +46,24 @@ void PingCycle::DoPing() {
         return;
     }
     running_ = true;
-    worker_.Resolve(run.host, [this, run](const QString& address) { Resolved(run, address); });
+    // The lookup and the echo go to the worker as one step: the window's thread wakes once, for
+    // the outcome. The payload is made beforehand (and unused when the lookup fails).
+    const QString payload = RandomText(random_, kPayloadLength);
+    worker_.Measure(run.host, payload,
+                    [this, run](const QString& address, qint32 status, const EchoReply& reply) {
+                        if (address.isEmpty())
+                            LookupFailed(run);
+                        else
+                            Echoed(run, address, status, reply);
+                    });
 }
 
-void PingCycle::Resolved(const Run& run, const QString& address) {
-    if (address.isEmpty()) {
-        const QString text = QStringLiteral("DNS-Fehler: Name OK?");
-        SetStatusText(text);
-        probe_->StopWinsock();
-        running_ = false;
-        Report(run, QString(), kOutcomeLookupFailed, -1, QDateTime(), text);
-        return;
-    }
-    const QString payload = RandomText(random_, kPayloadLength);
-    worker_.Echo(address, payload, [this, run, address](qint32 status, const EchoReply& reply) {
-        Echoed(run, address, status, reply);
-    });
+void PingCycle::LookupFailed(const Run& run) {
+    const QString text = QStringLiteral("DNS-Fehler: Name OK?");
+    SetStatusText(text);
+    probe_->StopWinsock();
+    running_ = false;
+    Report(run, QString(), kOutcomeLookupFailed, -1, QDateTime(), text);
 }
 
 void PingCycle::Echoed(const Run& run, const QString& address, qint32 status,

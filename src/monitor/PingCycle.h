@@ -48,7 +48,7 @@ private:
         QString host;
         qint16 intervalSeconds = 0;
     };
-    void Resolved(const Run& run, const QString& address);
+    void LookupFailed(const Run& run);
     void Echoed(const Run& run, const QString& address, qint32 status, const EchoReply& reply);
     void Record(const Run& run, const QDateTime& time, qint32 ms);
     void Report(const Run& run, const QString& address, qint32 status, qint32 ms,

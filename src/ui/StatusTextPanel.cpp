@@ -7,6 +7,9 @@ StatusTextPanel::StatusTextPanel(QLabel* label, int minimumWidth, QWidget* paren
     : QWidget(parent), label_(label) {
     label_->setParent(this);
     label_->move(0, 0);
+    // The label fills its own background (the window's face colour, as behind it), so a new
+    // text repaints the label alone and not the status bar and the window under it.
+    label_->setAutoFillBackground(true);
     setMinimumWidth(minimumWidth);
     // A long status text must not widen the bar or the window.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

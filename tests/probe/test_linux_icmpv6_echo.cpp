@@ -266,7 +266,7 @@ void TestLinuxIcmpv6Echo::ReplyThroughTheProbe_data() {
 }
 
 // A real reply through the whole probe: the address in its usual text, status 0, and
-// loopback answers within 1 ms.
+// loopback answers within 1 ms by the kernel's stamps.
 void TestLinuxIcmpv6Echo::ReplyThroughTheProbe() {
     QFETCH(bool, datagramAllowed);
     QFETCH(QString, host);
@@ -283,6 +283,10 @@ void TestLinuxIcmpv6Echo::ReplyThroughTheProbe() {
     const EchoResult direct = echo.Echo(*ParseIpv6Text(address), kPayload, 500);
     QCOMPARE(direct.status, 0);
     QCOMPARE(direct.socketKind, datagramAllowed ? EchoSocketKind::Datagram : EchoSocketKind::Raw);
+    // The round trip comes from the kernel's stamps, within what our own clock saw.
+    QVERIFY(direct.fromKernelStamps);
+    QVERIFY(direct.roundTripUs <= direct.clockRoundTripUs);
+    QVERIFY2(direct.roundTripUs < 1000, qPrintable(QString::number(direct.roundTripUs)));
 }
 
 void TestLinuxIcmpv6Echo::DatagramSocketWithoutPrivilege() {

@@ -597,6 +597,14 @@ void TestForm1::StatusTextLeavesTheBarsLayoutAlone() {
     QVERIFY(holder->geometry().left() > bar.DatePanel()->geometry().right());
     bar.removeEventFilter(&counter);
     holder->removeEventFilter(&counter);
+
+    // The panel paints its own background: it looks exactly as with the bar behind it.
+    bar.SetText(QStringLiteral("[127.0.0.1] = 0 ms"));
+    QVERIFY(bar.TextPanel()->autoFillBackground());
+    const QImage filled = window.form.grab().toImage();
+    bar.TextPanel()->setAutoFillBackground(false);
+    QCOMPARE(window.form.grab().toImage(), filled);
+    bar.TextPanel()->setAutoFillBackground(true);
 }
 
 void TestForm1::PanelFormatsFollowTheLocale_data() {
