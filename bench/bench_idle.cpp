@@ -2,7 +2,7 @@
 // (openbox, trayer as the notification area) in a private network namespace: resident memory
 // at 5 s and at the end, and CPU time as a share of one core. Next to it, in the same run,
 // iputils `ping -i 1 127.0.0.1` doing the same measuring.
-#include "BenchSupport.h"
+#include "BenchDesktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,31 +10,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// Starts Xvfb on a display it picks itself (-displayfd) and waits until it accepts clients.
-// Path socket only: an abstract one would belong to this network namespace alone.
-pid_t StartXvfb(const QString& logPath, int* display) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid =
-        Bench::SpawnBackground({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-nolisten", "local",
-                                "-screen", "0", "1024x768x24", "-dpi", "96", "-noreset"},
-                               qPrintable(logPath), fds[1]);
-    close(fds[1]);
-    QByteArray number;
-    char c;
-    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number.append(c);
-    close(fds[0]);
-    bool ok = false;
-    *display = number.toInt(&ok);
-    if (!ok) {
-        Bench::StopChild(pid);
-        return -1;
-    }
-    return pid;
-}
 
 // Polls a fixed command until it succeeds (exit status 0 and output holding expected), at most
 // seconds.
@@ -120,7 +95,7 @@ int main() {
     const double desktopUs = Bench::MonotonicUs();
     int display = -1;
     const QString log = temp.path() + QStringLiteral("/desktop.log");
-    const pid_t xvfb = StartXvfb(log, &display);
+    const pid_t xvfb = Bench::StartXvfbOnFreeDisplay(log, &display);
     if (xvfb < 0) {
         std::printf("bench_idle: skipped, Xvfb did not start (%s)\n", qPrintable(log));
         return 0;
@@ -207,5 +182,6 @@ int main() {
     std::printf("  rows logged by the program: %ld (one a second expected)\n", rows);
     for (pid_t pid : {peer, ours, trayer, openbox, xvfb})
         Bench::StopChild(pid);
+    Bench::ReleaseDisplay(display);
     return 0;
 }

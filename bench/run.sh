@@ -4,17 +4,19 @@
 # else inside a user namespace (`unshare -r`) where the system allows one. Benchmarks print;
 # they never fail because of a figure.
 #
-#   bench/run.sh                 all of them, in the order of the issue (about 3 minutes)
+#   bench/run.sh                 all of them, in the order of the issue (about 8 minutes)
 #   bench/run.sh cycle day       only bench_cycle and bench_day
+#   bench/run.sh round_trips     the 30-minute round-trip run (only when asked for by name)
 #
 # Environment: BUILD_DIR (default <repo>/build-bench), BENCH_CYCLES (1000), BENCH_ECHOES (200),
 # BENCH_TIMEOUTS (20), BENCH_STARTS (10), BENCH_IDLE_SECONDS (60), BENCH_DAYS (3),
-# BENCH_STALL_SECONDS (60), BENCH_STALL_BEFORE_SECONDS (20).
+# BENCH_STALL_SECONDS (60), BENCH_STALL_BEFORE_SECONDS (20), BENCH_COST_SECONDS (120, per phase
+# of bench_running_cost), BENCH_COST_HIDDEN (1), BENCH_ROUND_TRIP_SECONDS (1800).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$repo/build-bench}
-order=(cycle accuracy timeout startup idle day history history_window stall)
+order=(cycle accuracy timeout startup idle day history history_window stall running_cost)
 if [ $# -gt 0 ]; then order=("$@"); fi
 
 runner=()
@@ -32,7 +34,8 @@ if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${Status}' iputils-ping 2>/dev/null
         { apt-get update >/dev/null && apt-get install -y --no-install-recommends iputils-ping >/dev/null; }
 fi
 for tool in Xvfb openbox trayer xdotool xprop; do
-    command -v "$tool" >/dev/null || echo "note: $tool is missing; bench_idle will not run" >&2
+    command -v "$tool" >/dev/null ||
+        echo "note: $tool is missing; bench_idle, bench_running_cost and bench_round_trips will not run" >&2
 done
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
