@@ -4,6 +4,7 @@
 // the readout's tool tip through a real help event.
 #include "FakeClock.h"
 #include "FileBytes.h"
+#include "ImageDifferences.h"
 #include "RunInChild.h"
 #include "TempFolder.h"
 #include "VariedDay.h"
@@ -58,16 +59,6 @@ struct StartedChart : Chart {
     }
     ChartSamples samples;
 };
-
-int Differences(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return -1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y);
-    return count;
-}
 
 QString LogPath(const TempFolder& folder, const QString& host, QDate day) {
     return folder.File(PingLog::FileName(host, day));

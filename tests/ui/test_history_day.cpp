@@ -3,6 +3,7 @@
 // a day without a file empty, the figures below the chart, the readout of the past day under
 // the pointer, the previous / next buttons and the days with a file marked in the calendar.
 #include "FakeClock.h"
+#include "ImageDifferences.h"
 #include "TempFolder.h"
 #include "VariedDay.h"
 #include "results/DayChart.h"
@@ -45,16 +46,6 @@ struct MainChart {
     DayChartSurfaces surfaces;
     DayChart chart;
 };
-
-int Differences(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return -1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y);
-    return count;
-}
 
 struct View {
     explicit View(const TempFolder& folder)
