@@ -39,7 +39,7 @@ for tool in Xvfb openbox trayer xdotool xprop; do
 done
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECHOLOTSE_BENCH=ON >/dev/null
 fi
 targets=(echolotse harness_startup harness_redraw)
 for name in "${order[@]}"; do targets+=("bench_$name"); done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds with clang, AddressSanitizer and UndefinedBehaviorSanitizer, runs the whole suite on
-# that build, then runs each fuzzer for a bounded time over its committed seed corpus.
+# that build, then runs each fuzzer for a bounded time (20 s each, or FUZZ_SECONDS) over its
+# committed seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -15,5 +16,5 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_supp
 ctest --test-dir "$build_dir" --output-on-failure --parallel 2
 
 if [ -x scripts/fuzz.sh ]; then
-    scripts/fuzz.sh "$build_dir"
+    scripts/fuzz.sh "$build_dir" "${FUZZ_SECONDS:-20}" # seconds per target
 fi
