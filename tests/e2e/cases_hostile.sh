@@ -46,7 +46,8 @@ Case_hostile_typed_names() {
     log=$(LogPath 0x7f.1)
     WaitFor 15 "two rows for 0x7f.1" LogHasRows "$log" 2
     CheckLog "$log" '^[0-9]{1,2}$'
-    [ "$(OtherFiles)" = "$(basename "$log")" ] || Fail "files beside the program: $(OtherFiles | tr '\n' ' ')"
+    [ "$(OtherFilesAfterTyping 0x7f.1)" = "$(basename "$log")" ] ||
+        Fail "files beside the program: $(OtherFiles | tr '\n' ' ')"
     IniWellFormed "$E2E_APP/Echolotse.ini" Server=0x7f.1 Interval=0 PingOnStartup=1
     NoStrayFiles
     QuitByButton
@@ -98,7 +99,8 @@ Case_hostile_resolving_names() {
     log=$(LogPath localhost)
     WaitFor 15 "two rows for localhost" LogHasRows "$log" 2
     CheckLog "$log" '^[0-9]{1,2}$'
-    [ "$(OtherFiles)" = "$(basename "$log")" ] || Fail "files beside the program: $(OtherFiles | tr '\n' ' ')"
+    [ "$(OtherFilesAfterTyping localhost)" = "$(basename "$log")" ] ||
+        Fail "files beside the program: $(OtherFiles | tr '\n' ' ')"
     NoStrayFiles
     QuitByButton
 }

@@ -601,3 +601,17 @@ OtherFiles() {
         case $name in echolotse | Echolotse.ini | hilfe.htm | .Echolotse.lock) ;; *) printf '%s\n' "$name" ;; esac
     done
 }
+
+# OtherFilesAfterTyping <host>: OtherFiles without the logs of the texts the host field held while
+# <host> was typed into it. The program measures whatever the field holds when its tick comes,
+# so a slow keyboard can have a prefix such as "0x7" (0.0.0.7) measured and logged on the way.
+OtherFilesAfterTyping() {
+    local typed=${1^^} name host
+    while IFS= read -r name; do
+        host=${name%@*}
+        if [[ $name == *@*-PINGPROTOKOLL.CSV && ${#host} -lt ${#typed} && $typed == "$host"* ]]; then
+            continue
+        fi
+        printf '%s\n' "$name"
+    done < <(OtherFiles)
+}
