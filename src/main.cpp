@@ -4,6 +4,7 @@
 #include "headless/CommandLine.h"
 #include "headless/RunHeadless.h"
 #include "ui/RunProgram.h"
+#include "ui/SmallImageTransfer.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -47,6 +48,8 @@ int main(int argc, char* argv[]) {
     case StartMode::Window:
         break;
     }
+    SmallImageTransfer imageTransfer;
     QApplication app(argc, argv);
+    imageTransfer.ApplicationMade();
     return RunProgram(app);
 }

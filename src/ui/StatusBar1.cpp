@@ -34,13 +34,28 @@ StatusBar1::StatusBar1(QWidget* parent)
     clockTimer_.setInterval(1000);
     connect(&clockTimer_, &QTimer::timeout, this, &StatusBar1::RefreshClock);
     clockTimer_.start();
+    blankTimer_.setSingleShot(true);
+    blankTimer_.setInterval(kBlankShownAfter);
+    connect(&blankTimer_, &QTimer::timeout, this, &StatusBar1::PaintText);
 }
 
 void StatusBar1::SetText(const QString& text) {
-    // Painted when the window's thread is back in its event loop, which it is at once while a
-    // measurement waits; a quick outcome set before then shares the blank's paint. (Painting
-    // inside this call cost a wait for the display server twice a measurement.)
+    // Painted when the window's thread is back in its event loop (painting inside this call cost
+    // a wait for the display server twice a measurement). The blank of a measurement that has
+    // just started waits a little longer: most outcomes come within a few milliseconds and are
+    // then painted in its place.
+    if (text.isEmpty() && !blankTimer_.isActive() && textPanel_->updatesEnabled()) {
+        textPanel_->setUpdatesEnabled(false);
+        blankTimer_.start();
+    }
     textPanel_->setText(text);
+    if (!text.isEmpty())
+        PaintText();
+}
+
+void StatusBar1::PaintText() {
+    blankTimer_.stop();
+    textPanel_->setUpdatesEnabled(true); // asks for the panel's paint
 }
 
 void StatusBar1::FollowTimer(QTimer& timer) {

@@ -11,14 +11,18 @@
 class QLabel;
 class StatusTextPanel;
 
-inline constexpr int kTimePanelWidth = 33; // px
-inline constexpr int kDatePanelWidth = 60; // px
+inline constexpr int kTimePanelWidth = 33;   // px
+inline constexpr int kDatePanelWidth = 60;   // px
+inline constexpr int kBlankShownAfter = 100; // ms
 
 class StatusBar1 final : public QStatusBar, public StatusLine {
     Q_OBJECT
 public:
     explicit StatusBar1(QWidget* parent);
 
+    // A blank (a measurement has started) is painted only when no outcome has followed it
+    // within kBlankShownAfter: a quick outcome costs one paint instead of two. The panel's
+    // text is the blank meanwhile.
     void SetText(const QString& text) override;
 
     QLabel* TimePanel() const { return timePanel_; }
@@ -32,10 +36,13 @@ public:
     void FollowTimer(QTimer& timer);
 
 private:
+    void PaintText();
+
     QLabel* timePanel_;
     QLabel* datePanel_;
     QLabel* textPanel_;
     StatusTextPanel* textHolder_;
     QTimer clockTimer_;
+    QTimer blankTimer_;       // runs while a blank waits for its outcome
     qint64 shownMinute_ = -1; // minutes since the epoch that the clock panels show
 };
