@@ -4,8 +4,9 @@
 // the cycle's CPU is the measuring copy's CPU less the idle copy's, over the rows it logged. In
 // the same minutes, as peers: `ping -c 1 -W 1 127.0.0.1` started once a second (its CPU from
 // wait4), the C floor program floor_cycle doing the least work of a cycle once a second, and
-// `ping -i 1 127.0.0.1` for the idle ratio. First with both windows shown, then with both
-// hidden in the tray by the close box.
+// `ping -i 1 127.0.0.1` for the idle ratio, and floor_qt_window (a bare Qt window whose one-second
+// timer does nothing) for what any such window costs here. First with both windows shown, then with
+// both hidden in the tray by the close box.
 //
 // BENCH_COST_SECONDS (120): length of each phase; BENCH_COST_HIDDEN (1): 0 leaves out the
 // hidden phase.
@@ -16,12 +17,12 @@ namespace {
 // CPU clocks of every process of the run at one moment.
 struct Snapshot {
     double wallUs = 0;
-    double measuringUs = 0, idleUs = 0, floorUs = 0, pingIntervalUs = 0, xvfbUs = 0;
+    double measuringUs = 0, idleUs = 0, floorUs = 0, pingIntervalUs = 0, xvfbUs = 0, qtFloorUs = 0;
     long measuringRows = 0, floorRows = 0;
 };
 
 struct Processes {
-    pid_t measuring = -1, idle = -1, floor = -1, pingInterval = -1, xvfb = -1;
+    pid_t measuring = -1, idle = -1, floor = -1, pingInterval = -1, xvfb = -1, qtFloor = -1;
     QString measuringFolder;
     QString floorRows;
 };
@@ -34,6 +35,7 @@ Snapshot Take(const Processes& p) {
     s.floorUs = Bench::ProcessClockUs(p.floor);
     s.pingIntervalUs = Bench::ProcessClockUs(p.pingInterval);
     s.xvfbUs = Bench::ProcessClockUs(p.xvfb);
+    s.qtFloorUs = Bench::ProcessClockUs(p.qtFloor);
     s.measuringRows = long(Bench::LoggedMilliseconds(p.measuringFolder).size());
     s.floorRows = Bench::CountLines(p.floorRows);
     return s;
@@ -107,6 +109,15 @@ PhaseFigures MeasurePhase(const char* name, Processes& p, int seconds) {
                 "(target <= %s)\n",
                 f.oursPercent, f.pingIntervalPercent, f.idleRatio,
                 std::string(name) == "shown" ? "3x" : "2x");
+    const double qtFloorPercent = 100.0 * (b.qtFloorUs - a.qtFloorUs) / (wallS * 1e6);
+    const double idlePercent = 100.0 * idle / (wallS * 1e6);
+    if (qtFloorPercent > 0)
+        std::printf("    floor_qt_window (a bare Qt window, a 1 s timer doing nothing): %.4f %% of "
+                    "a core = %.1fx ping -i 1; our idle copy = %.1fx it, our measuring copy = "
+                    "%.1fx it\n",
+                    qtFloorPercent,
+                    f.pingIntervalPercent > 0 ? qtFloorPercent / f.pingIntervalPercent : 0.0,
+                    idlePercent / qtFloorPercent, f.oursPercent / qtFloorPercent);
     if (a.xvfbUs >= 0 && b.xvfbUs >= 0)
         std::printf("    Xvfb meanwhile (drawing for both copies): %.3f %% of a core\n",
                     100.0 * (b.xvfbUs - a.xvfbUs) / (wallS * 1e6));
@@ -124,6 +135,17 @@ pid_t StartFloor(Processes& p, int seconds, const QString& temp, int phase) {
         qPrintable(temp + QStringLiteral("/floor.log")));
     usleep(3500000); // its start-up (loading, first cycles) stays out of the figures
     return p.floor;
+}
+
+// The bare Qt window beside the two copies, shown or never shown like their windows.
+void StartQtFloor(Processes& p, int seconds, const QString& temp, bool hidden) {
+    const std::string program =
+        (Bench::BenchFolder() + QStringLiteral("/floor_qt_window")).toStdString();
+    std::vector<std::string> arguments{program, std::to_string(seconds + 30)};
+    if (hidden)
+        arguments.push_back("hidden");
+    p.qtFloor =
+        Bench::SpawnBackground(arguments, qPrintable(temp + QStringLiteral("/qt-floor.log")));
 }
 
 } // namespace
@@ -171,9 +193,11 @@ int main() {
         Bench::SpawnBackground({"ping", "-i", "1", "127.0.0.1"}, "/dev/null");
     p.pingInterval = pingInterval;
 
+    StartQtFloor(p, seconds, desktop.Temp(), false);
     StartFloor(p, seconds, desktop.Temp(), 1);
     const PhaseFigures shown = MeasurePhase("shown", p, seconds);
     Bench::StopChild(p.floor);
+    Bench::StopChild(p.qtFloor);
 
     PhaseFigures hidden;
     if (hiddenPhase) {
@@ -182,9 +206,11 @@ int main() {
         if (!hid || kill(p.measuring, 0) != 0 || kill(p.idle, 0) != 0) {
             std::printf("  the close box did not hide both windows; no hidden phase\n");
         } else {
+            StartQtFloor(p, seconds, desktop.Temp(), true);
             StartFloor(p, seconds, desktop.Temp(), 2);
             hidden = MeasurePhase("hidden in the tray", p, seconds);
             Bench::StopChild(p.floor);
+            Bench::StopChild(p.qtFloor);
         }
     }
     Bench::StopChild(pingInterval);
