@@ -23,11 +23,14 @@ AppendEarlierRows() {
     local log=$1 i s
     for i in "${!kEarlierHours[@]}"; do
         s=$(EarlierRowSeconds "$i")
-        NearNow "$s" && continue
-        printf '%02d:10:00,%d,600,%d\r\n' "${kEarlierHours[$i]}" "$s" "${kEarlierValues[$i]}" >>"$log"
+        NearNow "$s" ||
+            printf '%02d:10:00,%d,600,%d\r\n' "${kEarlierHours[$i]}" "$s" "${kEarlierValues[$i]}" >>"$log"
+        # The damage is written whether or not the row before it is (a row near the current
+        # time is left out, as the program draws the current hour itself).
         case $i in
         1) printf 'Time,TimeInSec,IntervalInSec,PingInMilliSec\r\n' >>"$log" ;;
-        2) printf '12:00:00,432' >>"$log" ;; # cut off: the next row is lost with it
+        2) # cut off: row 3 is lost with it (left out when row 3 is, or it would take row 4)
+            NearNow "$(EarlierRowSeconds 3)" || printf '12:00:00,432' >>"$log" ;;
         3) printf 'Summe;;;\r\nx,1,2\r\n' >>"$log" ;;
         esac
     done
