@@ -252,6 +252,10 @@ void TestLinuxIcmpEcho::RoundTripFromKernelStamps() {
         QVERIFY(responder->Ready());
     }
     LinuxIcmpEcho echo;
+    // The kernel switches its receipt stamps on lazily (from a work queue, after the first socket
+    // asks for them), so the first echoes of a fresh process may come without one and fall back
+    // to our clock. Once one echo has its stamps, every echo has them.
+    QTRY_VERIFY_WITH_TIMEOUT(echo.Echo(kLoopback, kPayload, 500).fromKernelStamps, 5000);
     for (int i = 0; i < 5; ++i) {
         const EchoResult result = echo.Echo(kLoopback, kPayload, 500);
         QCOMPARE(result.status, 0);

@@ -280,6 +280,10 @@ void TestLinuxIcmpv6Echo::ReplyThroughTheProbe() {
     QCOMPARE(probe.SendEcho(address, QString::fromLatin1(kPayload), reply), 0);
     QCOMPARE(reply.Status, 0u);
     QVERIFY2(reply.RoundTripTime <= 1, qPrintable(QString::number(reply.RoundTripTime)));
+    // The kernel switches its receipt stamps on lazily (from a work queue), so the first echoes
+    // of a fresh process may fall back to our clock; once one has its stamps, all have.
+    QTRY_VERIFY_WITH_TIMEOUT(echo.Echo(*ParseIpv6Text(address), kPayload, 500).fromKernelStamps,
+                             5000);
     const EchoResult direct = echo.Echo(*ParseIpv6Text(address), kPayload, 500);
     QCOMPARE(direct.status, 0);
     QCOMPARE(direct.socketKind, datagramAllowed ? EchoSocketKind::Datagram : EchoSocketKind::Raw);
