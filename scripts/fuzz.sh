@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a build made with ECHOLOTSE_FUZZ=ON for a bounded time over a
 # copy of its seed corpus (fuzz/corpus/<name>) and its regression inputs (fuzz/regressions/<name>),
-# one target after the other; prints one summary line per target and fails when any target
-# crashes, leaks, hangs or runs out of memory. The input and the log of a finding are kept in
-# <build_dir>/fuzz-findings/<name>/.
+# as many targets at once as there are processors (or FUZZ_JOBS); prints one summary line per
+# target and fails when any target crashes, leaks, hangs or runs out of memory. The input and
+# the log of a finding are kept in <build_dir>/fuzz-findings/<name>/.
 # Usage: scripts/fuzz.sh <build_dir> [seconds] [max_len] [target ...]
 #   seconds   time per target (default 30, or FUZZ_SECONDS)
 #   max_len   longest input in bytes (default: libFuzzer's own choice, or FUZZ_MAX_LEN)
@@ -46,26 +46,25 @@ rm -rf "$findings"
 # The value of "name: value" in libFuzzer's final statistics.
 stat() { sed -n "s/^stat::$1: *//p" "$2" | tail -n 1; }
 
-failed=0
-stage_start=$SECONDS
-for name in "${targets[@]}"; do
-    exe="$build_dir/fuzz/fuzz_$name"
+# Runs one target; its summary line (and, on a finding, its stack) goes to $work/<name>.summary.
+FuzzOne() {
+    local name=$1 exe="$build_dir/fuzz/fuzz_$1" start=$SECONDS
+    local summary="$work/$name.summary"
     if [ ! -x "$exe" ]; then
-        echo "fuzz $name: FAILED, not built ($exe)"
-        failed=1
-        continue
+        echo "fuzz $name: FAILED, not built ($exe)" >"$summary"
+        return 1
     fi
     # libFuzzer adds what it finds to the first folder: a copy, so the committed seeds stay.
-    corpus="$work/corpus-$name"
+    local corpus="$work/corpus-$name"
     mkdir -p "$corpus"
     if [ -d "fuzz/corpus/$name" ]; then
         cp -r "fuzz/corpus/$name/." "$corpus/"
     fi
-    inputs=("$corpus")
+    local inputs=("$corpus")
     if [ -d "fuzz/regressions/$name" ]; then
         inputs+=("fuzz/regressions/$name")
     fi
-    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+    local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$work/finding-$name-")
     if [ -n "$max_len" ]; then
         options+=(-max_len="$max_len")
@@ -73,26 +72,52 @@ for name in "${targets[@]}"; do
     if [ -f "fuzz/$name.dict" ]; then
         options+=(-dict="fuzz/$name.dict")
     fi
-    log="$work/$name.log"
-    start=$SECONDS
-    if "$exe" "${options[@]}" "${inputs[@]}" >"$log" 2>&1; then
+    local log="$work/$name.log" status=0
+    "$exe" "${options[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
+    if [ $status = 0 ]; then
+        local last cov corp
         last=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
         cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
         corp=$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' <<<"$last")
         echo "fuzz $name: ok, $(stat number_of_executed_units "$log") runs in $((SECONDS - start)) s" \
             "($(stat average_exec_per_sec "$log")/s), coverage $cov, corpus $corp," \
-            "$(stat new_units_added "$log") new, peak $(stat peak_rss_mb "$log") MB"
-    else
-        failed=1
-        mkdir -p "$findings/$name"
-        cp "$log" "$findings/$name/"
-        cp "$work"/finding-"$name"-* "$findings/$name/" 2>/dev/null || true
-        kind=$(grep -o -m 1 -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [a-z-]+|runtime error|broken promise' "$log" || echo "exit status $?")
+            "$(stat new_units_added "$log") new, peak $(stat peak_rss_mb "$log") MB" >"$summary"
+        return 0
+    fi
+    mkdir -p "$findings/$name"
+    cp "$log" "$findings/$name/"
+    cp "$work"/finding-"$name"-* "$findings/$name/" 2>/dev/null || true
+    local kind
+    kind=$(grep -o -m 1 -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [a-z-]+|runtime error|broken promise' "$log" || echo "exit status $status")
+    {
         echo "fuzz $name: FAILED after $((SECONDS - start)) s ($kind); input and log in $findings/$name/"
         # The finding with its stack, for the CI log.
         { grep -E -A 60 -m 1 'broken promise|runtime error|==[0-9]+==ERROR|ERROR: libFuzzer' "$log" ||
             tail -n 20 "$log"; } | head -n 80 | sed 's/^/    /'
+    } >"$summary"
+    return 1
+}
+
+# As many targets at once as there are processors (each libFuzzer run uses one), the summaries
+# printed in the targets' order.
+jobs=${FUZZ_JOBS:-$(nproc)}
+failed=0
+stage_start=$SECONDS
+running=0
+for name in "${targets[@]}"; do
+    if [ $running -ge "$jobs" ]; then
+        wait -n || failed=1
+        running=$((running - 1))
     fi
+    FuzzOne "$name" &
+    running=$((running + 1))
+done
+while [ $running -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+done
+for name in "${targets[@]}"; do
+    cat "$work/$name.summary"
 done
 echo "fuzz stage: $((SECONDS - stage_start)) s"
 exit $failed
