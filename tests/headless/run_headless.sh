@@ -42,6 +42,10 @@ trap cleanup EXIT
 
 fail() {
     echo "headless $case_name: $*" >&2
+    if [ -s "$work/stderr.txt" ]; then
+        echo "the program's standard error (last lines):" >&2
+        tail -n 30 "$work/stderr.txt" >&2
+    fi
     exit 1
 }
 # Waits up to $1 seconds for the command after it to succeed.
