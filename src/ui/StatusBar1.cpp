@@ -36,26 +36,27 @@ StatusBar1::StatusBar1(QWidget* parent)
     clockTimer_.start();
     blankTimer_.setSingleShot(true);
     blankTimer_.setInterval(kBlankShownAfter);
-    connect(&blankTimer_, &QTimer::timeout, this, &StatusBar1::PaintText);
+    connect(&blankTimer_, &QTimer::timeout, this, &StatusBar1::ShowText);
 }
 
 void StatusBar1::SetText(const QString& text) {
     // Painted when the window's thread is back in its event loop (painting inside this call cost
     // a wait for the display server twice a measurement). The blank of a measurement that has
-    // just started waits a little longer: most outcomes come within a few milliseconds and are
-    // then painted in its place.
-    if (text.isEmpty() && !blankTimer_.isActive() && textPanel_->updatesEnabled()) {
-        textPanel_->setUpdatesEnabled(false);
-        blankTimer_.start();
+    // just started waits a little longer: most outcomes come within a few milliseconds and take
+    // its place, and an outcome equal to the text on screen (the same reply time as before)
+    // leaves the panel alone, as QLabel repaints only for a new text.
+    text_ = text;
+    if (text.isEmpty()) {
+        if (!blankTimer_.isActive())
+            blankTimer_.start();
+        return;
     }
-    textPanel_->setText(text);
-    if (!text.isEmpty())
-        PaintText();
+    ShowText();
 }
 
-void StatusBar1::PaintText() {
+void StatusBar1::ShowText() {
     blankTimer_.stop();
-    textPanel_->setUpdatesEnabled(true); // asks for the panel's paint
+    textPanel_->setText(text_);
 }
 
 void StatusBar1::FollowTimer(QTimer& timer) {

@@ -20,10 +20,12 @@ class StatusBar1 final : public QStatusBar, public StatusLine {
 public:
     explicit StatusBar1(QWidget* parent);
 
-    // A blank (a measurement has started) is painted only when no outcome has followed it
-    // within kBlankShownAfter: a quick outcome costs one paint instead of two. The panel's
-    // text is the blank meanwhile.
+    // The panel shows a text when it differs from the one on screen. A blank (a measurement
+    // has started) is shown only when no outcome has followed it within kBlankShownAfter: a
+    // quick outcome costs one paint instead of two, and none when it is the text on screen.
     void SetText(const QString& text) override;
+    // The status text last set, the blank included, whether shown yet or not.
+    const QString& Text() const { return text_; }
 
     QLabel* TimePanel() const { return timePanel_; }
     QLabel* DatePanel() const { return datePanel_; }
@@ -36,13 +38,14 @@ public:
     void FollowTimer(QTimer& timer);
 
 private:
-    void PaintText();
+    void ShowText();
 
     QLabel* timePanel_;
     QLabel* datePanel_;
     QLabel* textPanel_;
     StatusTextPanel* textHolder_;
     QTimer clockTimer_;
+    QString text_;
     QTimer blankTimer_;       // runs while a blank waits for its outcome
     qint64 shownMinute_ = -1; // minutes since the epoch that the clock panels show
 };

@@ -534,9 +534,10 @@ void TestForm1::StatusBarPanels() {
     QCOMPARE(window.form.size(), QSize(595, 352));
 }
 
-// The blank at a measurement's start is on screen while the measurement waits: it is painted as
-// soon as the window's thread is back in its event loop. An outcome that arrives before that
-// (a quick reply) is painted in the same pass, so the panel paints once, not twice.
+// The blank at a measurement's start is on screen while the measurement waits: it is painted
+// once the measurement has taken longer than kBlankShownAfter. An outcome that arrives before
+// that (a quick reply) is painted instead of it, so the panel paints once, not twice, and not
+// at all when the outcome is the text already on screen.
 void TestForm1::StatusTextIsPaintedByTheNextLoopPass() {
     Window window;
     window.form.show();
@@ -565,6 +566,16 @@ void TestForm1::StatusTextIsPaintedByTheNextLoopPass() {
     QTRY_VERIFY(!recorder.painted.isEmpty());
     QTest::qWait(50);
     QCOMPARE(recorder.painted, QStringList{QStringLiteral("[127.0.0.1] = 4 ms")});
+
+    // The next one replies as quickly with the same time: the text on screen stays as it is,
+    // unpainted, also once the blank's time has passed.
+    recorder.painted.clear();
+    bar.SetText(QString());
+    bar.SetText(QStringLiteral("[127.0.0.1] = 4 ms"));
+    QCOMPARE(bar.Text(), QStringLiteral("[127.0.0.1] = 4 ms"));
+    QTest::qWait(2 * kBlankShownAfter);
+    QCOMPARE(recorder.painted, QStringList());
+    QCOMPARE(bar.TextPanel()->text(), QStringLiteral("[127.0.0.1] = 4 ms"));
     bar.TextPanel()->removeEventFilter(&recorder);
 }
 
@@ -595,7 +606,8 @@ void TestForm1::StatusTextLeavesTheBarsLayoutAlone() {
          {QString(), QStringLiteral("[127.0.0.1] = 0 ms"), QStringLiteral("DNS-Fehler: Name OK?"),
           QString(), QString(300, QLatin1Char('W')), QStringLiteral("x")}) {
         bar.SetText(text);
-        QCOMPARE(bar.TextPanel()->text(), text);
+        QCOMPARE(bar.Text(), text);
+        QTRY_COMPARE(bar.TextPanel()->text(), text); // a blank after kBlankShownAfter
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
