@@ -2,9 +2,14 @@
 
 #include "BoundedTcpServer.h"
 
+#include <QEventLoop>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+
+#include <future>
+
+#include <pthread.h>
 
 namespace {
 
@@ -21,25 +26,35 @@ void AddRoutes(QHttpServer& http, MetricsBoard& board) {
 } // namespace
 
 MetricsServer::MetricsServer(MetricsBoard& board) : board_(board) {
-    thread_.setObjectName(QStringLiteral("metrics"));
-    thread_.start();
+    std::promise<QObject*> made;
+    std::future<QObject*> home = made.get_future();
+    thread_ = std::thread([made = std::move(made)]() mutable {
+        pthread_setname_np(pthread_self(), "metrics");
+        QEventLoop loop; // gives this thread its event dispatcher
+        auto* home = new QObject;
+        // Deleting home (the destructor's last call here) ends the loop and the thread.
+        QObject::connect(home, &QObject::destroyed, &loop, [&loop] { loop.quit(); });
+        made.set_value(home);
+        loop.exec();
+    });
+    home_ = home.get();
 }
 
 MetricsServer::~MetricsServer() {
-    if (home_) {
-        QObject* home = home_;
-        QMetaObject::invokeMethod(
-            home, [home] { delete home; }, Qt::BlockingQueuedConnection);
-    }
-    thread_.quit();
-    thread_.wait();
+    QObject* home = home_;
+    QMetaObject::invokeMethod(
+        home, [home] { delete home; }, Qt::QueuedConnection);
+    thread_.join();
+}
+
+void MetricsServer::RunOnServingThread(const std::function<void()>& fn) {
+    QMetaObject::invokeMethod(home_, fn, Qt::BlockingQueuedConnection);
 }
 
 bool MetricsServer::Start(const QHostAddress& address, quint16 port) {
-    if (home_)
+    if (started_)
         return false;
-    home_ = new QObject;
-    home_->moveToThread(&thread_);
+    started_ = true;
     bool listening = false;
     quint16 bound = 0;
     // Blocks only while the sockets are made on the serving thread.

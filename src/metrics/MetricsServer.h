@@ -1,19 +1,22 @@
 // Serves the metrics page (GET /metrics) over HTTP from a thread of its own, so that a slow
 // or hostile client never holds up a measurement and a measurement never holds up serving.
-// Made, started and destroyed on one thread (the window's or the headless program's main
-// thread); the page is rendered from the board on the serving thread.
+// Threads: construct, Start, Port and destroy on one thread (the window's or the headless
+// program's main thread); OpenConnections from any thread. The page is rendered from the
+// board on the serving thread.
 #pragma once
 
 #include "MetricsBoard.h"
 
 #include <QHostAddress>
-#include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 
 class MetricsServer final {
 public:
     explicit MetricsServer(MetricsBoard& board);
+    // Returns once the serving thread has ended entirely, its thread-local clean-up included.
     ~MetricsServer();
     MetricsServer(const MetricsServer&) = delete;
     MetricsServer& operator=(const MetricsServer&) = delete;
@@ -24,11 +27,17 @@ public:
     quint16 Port() const { return port_; }
     // Any thread: connections open right now.
     int OpenConnections() const { return openConnections_; }
+    // Runs fn on the serving thread and returns when it has run (for tests).
+    void RunOnServingThread(const std::function<void()>& fn);
 
 private:
     MetricsBoard& board_;
-    QThread thread_;
+    // A plain thread, not a QThread: QThread::wait returns before the thread's thread-local
+    // destructors have run (OpenSSL's, whose state Qt's HTTP server sets up on this thread),
+    // and a process that ends meanwhile frees OpenSSL's globals under them.
+    std::thread thread_;
     QObject* home_ = nullptr; // lives on the serving thread and owns the servers there
+    bool started_ = false;
     quint16 port_ = 0;
     std::atomic<int> openConnections_{0};
 };

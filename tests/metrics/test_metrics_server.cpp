@@ -5,7 +5,10 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -164,6 +167,26 @@ private slots:
     void aTakenPortIsReported() {
         MetricsServer second(board_);
         QVERIFY(!second.Start(QHostAddress::LocalHost, server_->Port()));
+    }
+
+    // The server is gone only when its thread has ended entirely: thread-local clean-up (such
+    // as OpenSSL's, set up on that thread by the HTTP server) is done before the destructor
+    // returns, so that a program ending right after cannot free what that clean-up touches.
+    void destructionWaitsForTheThreadsWholeEnd() {
+        static std::atomic<bool> cleanedUp{false};
+        struct SlowThreadCleanUp {
+            ~SlowThreadCleanUp() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                cleanedUp = true;
+            }
+        };
+        cleanedUp = false;
+        server_->RunOnServingThread([] {
+            static thread_local SlowThreadCleanUp cleanUp;
+            (void)cleanUp;
+        });
+        server_.reset();
+        QVERIFY(cleanedUp);
     }
 };
 
