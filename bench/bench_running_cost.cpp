@@ -69,6 +69,7 @@ PhaseFigures MeasurePhase(const char* name, Processes& p, int seconds) {
     const Snapshot b = Take(p);
     f.load = loadBefore + " -> " + Bench::LoadAverage();
     const double wallS = (b.wallUs - a.wallUs) / 1e6;
+    const auto percentOfCore = [wallS](double cpuUs) { return 100.0 * cpuUs / (wallS * 1e6); };
     const long cycles = b.measuringRows - a.measuringRows;
     const long floorCycles = b.floorRows - a.floorRows;
     const double measuring = b.measuringUs - a.measuringUs, idle = b.idleUs - a.idleUs;
@@ -81,8 +82,8 @@ PhaseFigures MeasurePhase(const char* name, Processes& p, int seconds) {
     f.oursCycleUs = cycles > 0 ? (measuring - idle) / double(cycles) : 0.0;
     f.pingProcessUs = pingSum / double(std::max<size_t>(1, pingCpu.size()));
     f.floorCycleUs = floorCycles > 0 ? floorCpu / double(floorCycles) : 0.0;
-    f.oursPercent = 100.0 * measuring / (wallS * 1e6);
-    f.pingIntervalPercent = 100.0 * (b.pingIntervalUs - a.pingIntervalUs) / (wallS * 1e6);
+    f.oursPercent = percentOfCore(measuring);
+    f.pingIntervalPercent = percentOfCore(b.pingIntervalUs - a.pingIntervalUs);
     f.idleRatio = f.pingIntervalPercent > 0 ? f.oursPercent / f.pingIntervalPercent : 0.0;
     const double spawnMean = spawnSum / double(std::max<size_t>(1, spawnCpu.size()));
 
@@ -91,7 +92,7 @@ PhaseFigures MeasurePhase(const char* name, Processes& p, int seconds) {
     std::printf("    program measuring: CPU %.1f ms = %.3f %% of a core, %ld rows logged\n",
                 measuring / 1e3, f.oursPercent, cycles);
     std::printf("    program idle (same settings, not measuring): CPU %.1f ms = %.3f %%\n",
-                idle / 1e3, 100.0 * idle / (wallS * 1e6));
+                idle / 1e3, percentOfCore(idle));
     std::printf("    ours per cycle (measuring - idle) / rows: %.1f us\n", f.oursCycleUs);
     std::printf("    ping -c 1 -W 1 127.0.0.1 process (wait4 rusage): mean %.1f us, %s; "
                 "starting and reaping it cost the starter a further %.1f us; failed %d\n",
@@ -109,18 +110,17 @@ PhaseFigures MeasurePhase(const char* name, Processes& p, int seconds) {
                 "(target <= %s)\n",
                 f.oursPercent, f.pingIntervalPercent, f.idleRatio,
                 std::string(name) == "shown" ? "3x" : "2x");
-    const double qtFloorPercent = 100.0 * (b.qtFloorUs - a.qtFloorUs) / (wallS * 1e6);
-    const double idlePercent = 100.0 * idle / (wallS * 1e6);
+    const double qtFloorPercent = percentOfCore(b.qtFloorUs - a.qtFloorUs);
     if (qtFloorPercent > 0)
         std::printf("    floor_qt_window (a bare Qt window, a 1 s timer doing nothing): %.4f %% of "
                     "a core = %.1fx ping -i 1; our idle copy = %.1fx it, our measuring copy = "
                     "%.1fx it\n",
                     qtFloorPercent,
                     f.pingIntervalPercent > 0 ? qtFloorPercent / f.pingIntervalPercent : 0.0,
-                    idlePercent / qtFloorPercent, f.oursPercent / qtFloorPercent);
+                    percentOfCore(idle) / qtFloorPercent, f.oursPercent / qtFloorPercent);
     if (a.xvfbUs >= 0 && b.xvfbUs >= 0)
         std::printf("    Xvfb meanwhile (drawing for both copies): %.3f %% of a core\n",
-                    100.0 * (b.xvfbUs - a.xvfbUs) / (wallS * 1e6));
+                    percentOfCore(b.xvfbUs - a.xvfbUs));
     else
         std::printf("    Xvfb's CPU clock could not be read\n");
     return f;
