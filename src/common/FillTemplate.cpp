@@ -3,7 +3,9 @@
 namespace {
 
 QString ReplaceOnePlaceholder(const QString& text, int n, const QString& argument) {
-    const QString placeholder = QLatin1Char('%') + QString::number(n);
+    // "%1" to "%9", or "%10" for the tenth pass.
+    const char16_t digits[3] = {u'%', char16_t(n == 10 ? u'1' : u'0' + n), u'0'};
+    const QStringView placeholder(digits, n == 10 ? 3 : 2);
     QString result;
     qsizetype from = 0;
     qsizetype searchFrom = 0;
@@ -22,6 +24,9 @@ QString ReplaceOnePlaceholder(const QString& text, int n, const QString& argumen
         from = after;
         searchFrom = after;
     }
+    if (from == 0) {
+        return text; // nothing replaced: the text is shared, not copied (most passes of a row)
+    }
     result += QStringView(text).mid(from);
     return result;
 }
@@ -38,6 +43,9 @@ QString SubstitutePlaceholders(const QString& templateText, const QStringList& a
 }
 
 QString ExpandEscapes(const QString& text) {
+    if (!text.contains(QLatin1Char('\\'))) {
+        return text; // the ping log's rows and names: nothing to expand, nothing copied
+    }
     QString result;
     result.reserve(text.size());
     bool pendingBackslash = false;

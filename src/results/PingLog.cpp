@@ -78,10 +78,19 @@ QString PingLog::DayFilePath(const QString& folder, const QString& hostName, con
     return folder + name;
 }
 
+const QString& PingLog::RowFilePath(const QString& folder, const QString& hostName,
+                                    const QDate& day) {
+    if (day != lastPath_.day || hostName != lastPath_.host || folder != lastPath_.folder ||
+        !lastPath_.day.isValid())
+        lastPath_ = {folder, hostName, day, DayFilePath(folder, hostName, day)};
+    return lastPath_.path;
+}
+
 void PingLog::AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds) {
     // One reading of the clock: the row's time and the file's day always belong together.
     const QDateTime now = clock_.Now();
-    const QString path = DayFilePath(appFolder_(), state_.RecordingHost.value_or(state_.HostName), now.date());
+    const QString path =
+        RowFilePath(appFolder_(), state_.RecordingHost.value_or(state_.HostName), now.date());
     if (path.isEmpty())
         return; // nothing written, nothing shown
     const QString row =
@@ -90,5 +99,6 @@ void PingLog::AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 
                       QString::number(intervalSeconds), QString::number(milliseconds)});
     // The file is found again by its own name for every row, hidden name or not: a missing or
     // empty file gets the header in the same write as the row, so no row stands without it.
-    AppendLineAfterHeader(FillTemplate(QString::fromLatin1(kPingLogHeader)), row, path);
+    static const QString header = FillTemplate(QString::fromLatin1(kPingLogHeader));
+    AppendLineAfterHeader(header, row, path);
 }

@@ -53,7 +53,18 @@ public:
     static QString LocaleTimeText(const QTime& time);
 
 private:
+    // The path of the last row's file. The name is made again only when folder, host or day
+    // differ from the last row's; the file itself is still looked for by that name every row.
+    struct LastPath {
+        QString folder;
+        QString host;
+        QDate day;
+        QString path;
+    };
+    const QString& RowFilePath(const QString& folder, const QString& hostName, const QDate& day);
+
     const MonitorState& state_;
     const Clock& clock_;
     std::function<QString()> appFolder_;
+    LastPath lastPath_;
 };

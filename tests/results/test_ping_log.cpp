@@ -66,6 +66,7 @@ private slots:
     void TimeTextFollowsTheLocale();
     void MidnightStartsTheNewDaysFile();
     void HostNamesDifferingInCaseShareOneFile();
+    void EveryRowFollowsTheHostDayAndFolderOfItsOwnTime();
     void RowGoesToTheHostBeingRecorded();
     void BracketsInTheHostFindTheirOwnFile();
     void UnsafeHostNamesWriteNothing_data();
@@ -214,6 +215,44 @@ void TestPingLog::RowGoesToTheHostBeingRecorded() {
     QVERIFY(Lines(PathOf("ROUTER@2001.03.05-PINGPROTOKOLL.CSV"))[1].endsWith(",36900,60,23"));
     QVERIFY(
         Lines(PathOf("TYPED.EXAMPLE@2001.03.05-PINGPROTOKOLL.CSV"))[1].endsWith(",36960,60,24"));
+}
+
+// The file's name is kept from the last row: any change of host, day or folder between rows,
+// and a change back, must still put each row into its own file.
+void TestPingLog::EveryRowFollowsTheHostDayAndFolderOfItsOwnTime() {
+    QVERIFY(QDir(root_->Path()).mkdir("Other"));
+    const QString other = root_->File("Other/");
+    const QDate day = clock_.now.date();
+    struct Row {
+        const char* host;
+        int dayOffset;
+        bool otherFolder;
+        int seconds;
+    };
+    const Row rows[] = {{"a", 0, false, 1},   {"b", 0, false, 2}, {"a", 0, false, 3},
+                        {"x/y", 0, false, 4}, {"a", 0, false, 5}, {"a", 1, false, 6},
+                        {"a", 0, false, 7},   {"a", 0, true, 8},  {"a", 0, false, 9}};
+    for (const Row& row : rows) {
+        state_.HostName = QString::fromLatin1(row.host);
+        clock_.now = QDateTime(day.addDays(row.dayOffset), QTime(14, 5, 9));
+        appFolder_ = row.otherFolder ? other : root_->File("App/");
+        log_->AppendPingLog(row.seconds, 1, 0);
+    }
+    appFolder_ = root_->File("App/");
+    const auto seconds = [](const QString& path) {
+        QList<int> found;
+        for (const QByteArray& line : Lines(path).mid(1))
+            found.append(line.split(',').value(1).toInt());
+        return found;
+    };
+    QCOMPARE(Entries(appFolder_),
+             (QStringList{"A@2001.03.05-PINGPROTOKOLL.CSV", "A@2001.03.06-PINGPROTOKOLL.CSV",
+                          "B@2001.03.05-PINGPROTOKOLL.CSV"}));
+    QCOMPARE(seconds(PathOf("A@2001.03.05-PINGPROTOKOLL.CSV")), (QList<int>{1, 3, 5, 7, 9}));
+    QCOMPARE(seconds(PathOf("A@2001.03.06-PINGPROTOKOLL.CSV")), QList<int>{6});
+    QCOMPARE(seconds(PathOf("B@2001.03.05-PINGPROTOKOLL.CSV")), QList<int>{2});
+    QCOMPARE(Entries(other), QStringList{"A@2001.03.05-PINGPROTOKOLL.CSV"});
+    QCOMPARE(seconds(other + "A@2001.03.05-PINGPROTOKOLL.CSV"), QList<int>{8});
 }
 
 void TestPingLog::HostNamesDifferingInCaseShareOneFile() {
