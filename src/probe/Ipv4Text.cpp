@@ -28,9 +28,19 @@ std::optional<quint32> ParseDottedQuad(QStringView text) {
 }
 
 QString FormatDottedQuad(quint32 address) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
+    // Written digit by digit: this runs for every measurement, and QString::arg four times over
+    // cost more than the rest of the lookup of an address.
+    char16_t text[15];
+    qsizetype length = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned part = (address >> shift) & 0xFFu;
+        if (part >= 100)
+            text[length++] = char16_t(u'0' + part / 100);
+        if (part >= 10)
+            text[length++] = char16_t(u'0' + part / 10 % 10);
+        text[length++] = char16_t(u'0' + part % 10);
+        if (shift > 0)
+            text[length++] = u'.';
+    }
+    return QString(reinterpret_cast<const QChar*>(text), length);
 }

@@ -53,6 +53,11 @@ void DayChart::DrawChartGrid() {
 
 void DayChart::DrawChartGrid(const QRect& onlyPixels) {
     for (int h = 1; h <= 23; ++h) {
+        // After a bar only its few columns are drawn again: an hour line two pixels or more
+        // away from them cannot touch them (the line itself clips to the pixels exactly).
+        const double x = canvas_.ToPixels(QPointF(3600.0 * h, 0)).x();
+        if (x < onlyPixels.left() - 2 || x > onlyPixels.right() + 2)
+            continue;
         canvas_.Line(QPointF(3600.0 * h, 0), QPointF(3600.0 * h, canvas_.ScaleTop()), kBlack,
                      onlyPixels);
     }

@@ -42,6 +42,8 @@ void TestProbeAddresses::ParseAndFormat_data() {
     QTest::newRow("zero bytes inside") << "10.0.0.1" << 0x0A000001u;
     QTest::newRow("highest bytes") << "192.168.255.254" << 0xC0A8FFFEu;
     QTest::newRow("all ones but one") << "255.255.255.254" << 0xFFFFFFFEu;
+    QTest::newRow("one, two and three digits") << "100.20.3.250" << 0x641403FAu;
+    QTest::newRow("zeros inside the bytes") << "10.100.200.0" << 0x0A64C800u;
 }
 
 // A valid text goes to the echo as its address, and formatting gives the same text back.
