@@ -20,7 +20,10 @@ void SurfaceView::SurfaceChanged() {
 
 void SurfaceView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    // The paint event's clip is the changed area: only those pixels are filled and copied.
-    painter.fillRect(event->rect(), surface_.BackColor());
+    // The paint event's clip is the changed area: only those pixels are copied. Where the picture
+    // does not reach (a widget larger than its surface), the surface's back colour shows.
+    const QSizeF picture = surface_.Image().deviceIndependentSize();
+    if (!QRect(0, 0, int(picture.width()), int(picture.height())).contains(event->rect()))
+        painter.fillRect(event->rect(), surface_.BackColor());
     painter.drawImage(QPoint(0, 0), surface_.Image()); // one image pixel per widget pixel
 }
