@@ -35,9 +35,9 @@ OpenedFile OpenForAppend(const QByteArray& name) {
     return file;
 }
 
-// Writes the lines (those of withHeader when the file is empty, of plain otherwise) to the end
-// of the file in one write, or takes back what landed of them.
-void AppendBytes(const QString& path, const QByteArray& plain, const QByteArray& withHeader) {
+// Writes line to the end of the file in one write, after header when the file is empty (header
+// null: the line alone), or takes back what landed of them.
+void AppendBytes(const QString& path, const QByteArray& line, const QString* header) {
     if (path.isEmpty() || path.contains(QChar(0)))
         return;
     const QByteArray name = QFile::encodeName(path);
@@ -49,7 +49,10 @@ void AppendBytes(const QString& path, const QByteArray& plain, const QByteArray&
         close(file.fd);
         return;
     }
-    const QByteArray& bytes = before.st_size == 0 ? withHeader : plain;
+    // The header's bytes are made only for the first row of a file.
+    const QByteArray bytes = before.st_size == 0 && header != nullptr
+                                 ? header->toUtf8() + QByteArrayLiteral("\r\n") + line
+                                 : line;
     ssize_t written = -1;
     do {
         written = write(file.fd, bytes.constData(), size_t(bytes.size()));
@@ -70,11 +73,9 @@ void AppendBytes(const QString& path, const QByteArray& plain, const QByteArray&
 } // namespace
 
 void AppendLine(const QString& text, const QString& path) {
-    const QByteArray line = text.toUtf8() + QByteArrayLiteral("\r\n");
-    AppendBytes(path, line, line);
+    AppendBytes(path, text.toUtf8() + QByteArrayLiteral("\r\n"), nullptr);
 }
 
 void AppendLineAfterHeader(const QString& header, const QString& row, const QString& path) {
-    const QByteArray line = row.toUtf8() + QByteArrayLiteral("\r\n");
-    AppendBytes(path, line, header.toUtf8() + QByteArrayLiteral("\r\n") + line);
+    AppendBytes(path, row.toUtf8() + QByteArrayLiteral("\r\n"), &header);
 }

@@ -19,6 +19,8 @@ QString ReplaceOnePlaceholder(const QString& text, int n, const QString& argumen
             searchFrom = after; // "%10" belongs to the tenth pass
             continue;
         }
+        if (from == 0)
+            result.reserve(text.size() + argument.size() + 8); // room for a few more in a row
         result += QStringView(text).mid(from, at - from);
         result += argument;
         from = after;

@@ -12,7 +12,7 @@ QString RandomText(RandomSource& random, qint32 length) {
         // Nearest integer with ties to even (the default rounding mode): "A" and "Z" come up
         // half as often as the letters between them.
         const float code = 65.0f + 25.0f * random.NextSingle();
-        letter[i] = QChar(char16_t(std::nearbyint(code)));
+        letter[i] = QChar(char16_t(std::lrint(code))); // lrint: the same rounding, no libm state
     }
     return text;
 }

@@ -11,16 +11,25 @@
 namespace {
 
 // The locale's time format with any time-zone conversion (%Z, %z) and the blank before it
-// removed: the fake or real clock gives a local time of day, not a zone.
-QByteArray TimeFormatWithoutZone() {
-    QByteArray format = nl_langinfo(T_FMT);
-    if (format.isEmpty()) {
-        format = "%H:%M:%S";
-    }
+// removed: the fake or real clock gives a local time of day, not a zone. Made again only when
+// the locale's format differs from the last one this thread saw (a row is written every second).
+const QByteArray& TimeFormatWithoutZone() {
+    struct Made {
+        QByteArray locale;
+        QByteArray format;
+        bool valid = false;
+    };
+    thread_local Made made;
+    const char* locale = nl_langinfo(T_FMT);
+    if (made.valid && made.locale == locale)
+        return made.format;
+    made.locale = locale;
+    made.format = made.locale.isEmpty() ? QByteArray("%H:%M:%S") : made.locale;
     for (const char* zone : {" %Z", " %z", "%Z", "%z"}) {
-        format.replace(zone, "");
+        made.format.replace(zone, "");
     }
-    return format;
+    made.valid = true;
+    return made.format;
 }
 
 } // namespace
@@ -63,7 +72,7 @@ QString PingLog::LocaleTimeText(const QTime& time) {
     parts.tm_mday = 1;
     parts.tm_year = 100;
     char buffer[128] = {};
-    const QByteArray format = TimeFormatWithoutZone();
+    const QByteArray& format = TimeFormatWithoutZone();
     const size_t length = std::strftime(buffer, sizeof buffer, format.constData(), &parts);
     if (length == 0) {
         return time.toString(QStringLiteral("HH:mm:ss"));
