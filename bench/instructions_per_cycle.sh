@@ -92,9 +92,9 @@ done
 sleep 2
 rows0=$(rows "$WORK/measuring")
 floor0=$(wc -l <"$WORK/floor.csv")
-for pid in $measuring_pid $idle_pid $floor_pid; do callgrind_control -i on $pid >/dev/null; done
+for pid in $measuring_pid $idle_pid $floor_pid; do callgrind_control -i on $pid >/dev/null 2>&1; done
 sleep "$SECONDS_COUNTED"
-for pid in $measuring_pid $idle_pid $floor_pid; do callgrind_control -d $pid >/dev/null; done
+for pid in $measuring_pid $idle_pid $floor_pid; do callgrind_control -d $pid >/dev/null 2>&1; done
 rows1=$(rows "$WORK/measuring")
 floor1=$(wc -l <"$WORK/floor.csv")
 total() { grep -h "^totals:" "$WORK/$1.cg".*1 | head -n 1 | cut -d" " -f2; }

@@ -53,8 +53,8 @@ void DayChart::DrawChartGrid() {
 
 void DayChart::DrawChartGrid(const QRect& onlyPixels) {
     for (int h = 1; h <= 23; ++h) {
-        // After a bar only its few columns are drawn again: an hour line two pixels or more
-        // away from them cannot touch them (the line itself clips to the pixels exactly).
+        // After a bar only its pixels are drawn again: an hour line two pixels or more away
+        // from them cannot touch them (the line itself clips to the pixels exactly).
         const double x = canvas_.ToPixels(QPointF(3600.0 * h, 0)).x();
         if (x < onlyPixels.left() - 2 || x > onlyPixels.right() + 2)
             continue;
@@ -77,15 +77,16 @@ QColor DayChart::BarColour(qint32 ms, float topMs) {
 void DayChart::RecordSample(const QDateTime& time, qint32 intervalSeconds, qint32 ms) {
     const qint32 seconds = SecondsOfDay(time);
     {
-        // One repaint for the bar and its grid, of the bar's columns only.
+        // One repaint for the bar and its grid, of the bar's pixels only.
         const QSignalBlocker quiet(&canvas_);
         QRect bar;
         const qint32 loggedMs = DrawBarAt(seconds, intervalSeconds, ms, bar);
         log_.AppendPingLog(seconds, intervalSeconds, loggedMs);
-        // Outside the bar's columns the grid is still whole: every drawing of the canvas ends
-        // with the grid over it. So the grid is drawn again only where the bar lies.
+        // Outside the bar's pixels the grid is still whole: every drawing of the canvas ends
+        // with the grid over it. So the grid is drawn again only where the bar lies, and the
+        // repaint covers the bar alone (a few rows on a fast network, not the column).
         if (!bar.isEmpty())
-            DrawChartGrid(QRect(bar.left(), 0, bar.width(), canvas_.Image().height()));
+            DrawChartGrid(bar);
     }
     emit canvas_.Changed();
     if (sampleListener_)

@@ -39,6 +39,9 @@ void TestFillTemplate::Fill_data() {
     QTest::newRow("%10 without tenth argument") << "<%10>" << four << "<>";
     QTest::newRow("%100 is argument 10 then 0") << "%100" << ten << "J0";
     QTest::newRow("%% then 1") << "%%1" << four << "%w";
+    QTest::newRow("empty argument 1 joins % and 2 for pass 2")
+        << "%%12" << QStringList{"", "B"} << "B";
+    QTest::newRow("argument 1 joins % and 2 for pass 2") << "%%1" << QStringList{"2", "B"} << "B";
     QTest::newRow("file name") << "%1@%2-PingProtokoll.csv" << QStringList{"router", "2001.03.05"}
                                << "router@2001.03.05-PingProtokoll.csv";
     QTest::newRow("argument 1 brings %2") << "%1" << QStringList{"<%2>", "two"} << "<two>";

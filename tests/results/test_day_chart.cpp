@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -53,8 +54,8 @@ private slots:
     void SamplesReachTheLog_data();
     void SamplesReachTheLog();
     void LabelsAreDrawn();
-    void BarRedrawsOnlyItsColumns_data();
-    void BarRedrawsOnlyItsColumns();
+    void BarRedrawsOnlyItsPixels_data();
+    void BarRedrawsOnlyItsPixels();
 
 private:
     QColor CanvasAt(int x, int y) const { return surfaces_->canvas.Image().pixelColor(x, y); }
@@ -252,7 +253,7 @@ void TestDayChart::LabelsAreDrawn() {
     QVERIFY(!HasInk(frame, QRect(100, 20, 400, 140), background));
 }
 
-void TestDayChart::BarRedrawsOnlyItsColumns_data() {
+void TestDayChart::BarRedrawsOnlyItsPixels_data() {
     QTest::addColumn<QTime>("time");
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("ms");
@@ -267,10 +268,10 @@ void TestDayChart::BarRedrawsOnlyItsColumns_data() {
     QTest::newRow("dense screen") << QTime(17, 0, 3) << 900 << 250 << 1.5;
 }
 
-// A recorded sample redraws the grid only in its bar's columns and names just those columns as
+// A recorded sample redraws the grid only over its bar and names just the bar's pixels as
 // changed; the picture is still pixel for pixel the one a whole grid over the bar gives, and
-// nothing outside the columns moves.
-void TestDayChart::BarRedrawsOnlyItsColumns() {
+// nothing outside the bar moves.
+void TestDayChart::BarRedrawsOnlyItsPixels() {
     QFETCH(QTime, time);
     QFETCH(int, interval);
     QFETCH(int, ms);
@@ -307,15 +308,20 @@ void TestDayChart::BarRedrawsOnlyItsColumns() {
     QCOMPARE(after, reference.canvas.Image());
     QCOMPARE(changes.count(), 1);
 
-    // The bar's columns in device pixels, as the scale puts them.
+    // The bar in device pixels, as the scale puts it: its columns...
     const int width = after.width();
     const int height = after.height();
     const int seconds = DayChart::SecondsOfDay(time);
     const int left = int(std::floor(double(seconds) * width / 86400));
     const int right = std::min(
         width - 1, std::max(left, int(std::ceil(double(seconds + interval) * width / 86400)) - 1));
-    const QRect columns(QPoint(left, 0), QPoint(right, height - 1));
-    // What the canvas names as changed: every changed pixel, and nothing outside the columns.
+    // ...and its rows: from the value's height (a failure or a value over the top reaches the top)
+    // down to the bottom edge.
+    const double top = ours.canvas.ScaleTop();
+    const double shown = ms < 0 ? top : std::min(double(ms), top);
+    const int barTop = std::clamp(int(std::floor((top - shown) / top * height)), 0, height - 1);
+    const QRect barPixels(QPoint(left, barTop), QPoint(right, height - 1));
+    // What the canvas names as changed: every changed pixel, and nothing outside the bar.
     const QRect changed = ours.canvas.TakeChangedRect();
     const QRect changedDevice(
         QPoint(int(std::floor(changed.left() * ratio)), int(std::floor(changed.top() * ratio))),
@@ -335,14 +341,16 @@ void TestDayChart::BarRedrawsOnlyItsColumns() {
     };
     QVERIFY2(differs.isEmpty() || changedDevice.contains(differs),
              qPrintable(text(differs) + QStringLiteral(" not in ") + text(changedDevice)));
-    // At a fractional ratio the rounding to layout pixels may add one device pixel each side.
-    const QRect allowed = ratio == 1.0 ? columns : columns.adjusted(-1, 0, 1, 0);
+    // At a fractional ratio the rounding to layout pixels may add one device pixel each side;
+    // the bar's top edge may round either way.
+    const QRect allowed =
+        ratio == 1.0 ? barPixels.adjusted(0, -1, 0, 0) : barPixels.adjusted(-1, -1, 1, 0);
     QVERIFY2(allowed.contains(changedDevice),
              qPrintable(text(changedDevice) + QStringLiteral(" not in ") + text(allowed)));
     int outsideChanged = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (!columns.contains(x, y) && after.pixel(x, y) != before.pixel(x, y))
+            if (!allowed.contains(x, y) && after.pixel(x, y) != before.pixel(x, y))
                 ++outsideChanged;
     QCOMPARE(outsideChanged, 0);
     QVERIFY(ours.canvas.TakeChangedRect().isEmpty()); // taken: nothing more to repaint
