@@ -118,6 +118,13 @@ PhaseFigures MeasurePhase(const char* name, Processes& p, int seconds) {
                     qtFloorPercent,
                     f.pingIntervalPercent > 0 ? qtFloorPercent / f.pingIntervalPercent : 0.0,
                     percentOfCore(idle) / qtFloorPercent, f.oursPercent / qtFloorPercent);
+    // What the floors alone reach against the same peers on this machine: floor_cycle is the
+    // cycle's work in plain C, a bare Qt window the least a windowed Qt program idles at.
+    if (qtFloorPercent > 0 && f.floorCycleUs > 0 && f.pingIntervalPercent > 0)
+        std::printf("    the floors' own ratios: ping -c 1 / floor_cycle %.1fx; a bare Qt window "
+                    "plus one floor cycle a second = %.1fx ping -i 1\n",
+                    f.pingProcessUs / f.floorCycleUs,
+                    (qtFloorPercent + 100.0 * f.floorCycleUs / 1e6) / f.pingIntervalPercent);
     if (a.xvfbUs >= 0 && b.xvfbUs >= 0)
         std::printf("    Xvfb meanwhile (drawing for both copies): %.3f %% of a core\n",
                     percentOfCore(b.xvfbUs - a.xvfbUs));

@@ -7,8 +7,3 @@ void RandomSource::Seed(double secondsSinceMidnight) {
     const double scaled = std::fmod(std::fabs(secondsSinceMidnight), 86400.0) * 1000.0;
     engine_.seed(static_cast<std::mt19937::result_type>(scaled));
 }
-
-float RandomSource::NextSingle() {
-    // 24 random bits give every representable step of a float in [0, 1) below 1.
-    return float(engine_() >> 8) * (1.0f / 16777216.0f);
-}
