@@ -30,8 +30,11 @@ std::pair<int, int> CoveredPixels(double a, double b, int size) {
     return {first, last};
 }
 
-// Sets every pixel of a rectangle inside the image to an opaque colour.
-void FillPixels(QImage& image, const QRect& pixels, QColor colour) {
+// Sets every pixel of a rectangle inside the image to an opaque colour and returns where the
+// picture changed: the smallest rectangle holding the pixels that had another colour (empty
+// when none had). A bar of one second lands on the pixels of the last one as long as the
+// round trip stays the same, and pixels that stay as they were need no repaint.
+QRect FillPixels(QImage& image, const QRect& pixels, QColor colour) {
     const bool direct =
         colour.alpha() == 255 &&
         (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
@@ -39,13 +42,24 @@ void FillPixels(QImage& image, const QRect& pixels, QColor colour) {
     if (!direct) {
         QPainter painter(&image);
         painter.fillRect(pixels, colour);
-        return;
+        return pixels;
     }
     const QRgb value = colour.rgba();
+    QRect changed;
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        std::fill(line + pixels.left(), line + pixels.right() + 1, value);
+        QRgb* const line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        QRgb* const end = line + pixels.right() + 1;
+        QRgb* const first =
+            std::find_if(line + pixels.left(), end, [value](QRgb pixel) { return pixel != value; });
+        if (first == end)
+            continue;
+        QRgb* last = end; // one past the last pixel of another colour
+        while (*(last - 1) == value)
+            --last;
+        std::fill(first, last, value);
+        changed |= QRect(int(first - line), y, int(last - first), 1);
     }
+    return changed;
 }
 
 bool IsFinite(QPointF point) {
@@ -195,10 +209,8 @@ void DrawingSurface::Line(QPointF from, QPointF to, QColor colour, const QRect& 
             const QRect pixels =
                 QRect(QPoint(std::min(p.x(), q.x()), p.y()), QPoint(std::max(p.x(), q.x()), q.y()))
                     .intersected(clip);
-            if (!pixels.isEmpty()) {
-                FillPixels(image_, pixels, colour);
-                MarkChanged(pixels);
-            }
+            if (!pixels.isEmpty())
+                MarkChanged(FillPixels(image_, pixels, colour));
         } else {
             QPainter painter(&image_);
             painter.setRenderHint(QPainter::Antialiasing, false);
@@ -221,10 +233,8 @@ void DrawingSurface::Line(QPointF from, QPointF to, QColor colour, const QRect& 
 void DrawingSurface::Box(QPointF corner1, QPointF corner2, QColor colour) {
     if (IsFinite(ToPixels(corner1)) && IsFinite(ToPixels(corner2))) {
         const QRect pixels = BoxPixels(corner1, corner2).intersected(image_.rect());
-        if (!pixels.isEmpty()) {
-            FillPixels(image_, pixels, colour);
-            MarkChanged(pixels);
-        }
+        if (!pixels.isEmpty())
+            MarkChanged(FillPixels(image_, pixels, colour));
     }
     currentX_ = corner2.x();
     currentY_ = corner2.y();

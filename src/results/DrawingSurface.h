@@ -86,7 +86,7 @@ public:
     // The pixels a box between two corners covers (before clipping at the edges).
     QRect BoxPixels(QPointF corner1, QPointF corner2) const;
 
-    // What was drawn since the last call, in the pixels of the window's layout (device pixels
+    // What changed since the last call, in the pixels of the window's layout (device pixels
     // divided by the pixel ratio, rounded outward), and forgets it; empty when nothing changed.
     // The one view of the surface asks for it when Changed() arrives and repaints only that.
     QRect TakeChangedRect();
@@ -111,7 +111,7 @@ private:
     double scaleHeight_;
     double scaleLeft_ = 0.0;
     double scaleTop_ = 0.0;
-    QRect changed_; // device pixels drawn since the last TakeChangedRect
+    QRect changed_; // device pixels changed since the last TakeChangedRect
 };
 
 // The text a number is printed as: " 1000 " for 1000, "-5 " for -5.

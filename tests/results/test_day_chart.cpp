@@ -56,6 +56,8 @@ private slots:
     void LabelsAreDrawn();
     void BarRedrawsOnlyItsPixels_data();
     void BarRedrawsOnlyItsPixels();
+    void ASecondLikeTheLastChangesNoPixel_data();
+    void ASecondLikeTheLastChangesNoPixel();
 
 private:
     QColor CanvasAt(int x, int y) const { return surfaces_->canvas.Image().pixelColor(x, y); }
@@ -354,6 +356,34 @@ void TestDayChart::BarRedrawsOnlyItsPixels() {
                 ++outsideChanged;
     QCOMPARE(outsideChanged, 0);
     QVERIFY(ours.canvas.TakeChangedRect().isEmpty()); // taken: nothing more to repaint
+}
+
+// At 1 s a bar is a fifth of a pixel wide: the next second's bar lands on the same pixels. With
+// the same round trip nothing changes and nothing is named for a repaint (the row is still
+// written); another round trip or a failure changes the pixels and names them.
+void TestDayChart::ASecondLikeTheLastChangesNoPixel_data() {
+    QTest::addColumn<int>("nextMs");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("the same round trip") << 120 << false;
+    QTest::newRow("a longer one") << 300 << true;
+    QTest::newRow("a shorter one, another colour") << 40 << true;
+    QTest::newRow("a failure") << -1 << true;
+}
+
+void TestDayChart::ASecondLikeTheLastChangesNoPixel() {
+    QFETCH(int, nextMs);
+    QFETCH(bool, changes);
+    const QDate day(2001, 3, 5);
+    clock_.now = QDateTime(day, QTime(9, 30, 7));
+    chart_->RecordSample(clock_.now, 1, 120);
+    (void)surfaces_->canvas.TakeChangedRect();
+    const QImage before = surfaces_->canvas.Image().copy();
+
+    clock_.now = clock_.now.addSecs(1);
+    chart_->RecordSample(clock_.now, 1, nextMs);
+    QCOMPARE(surfaces_->canvas.Image() != before, changes);
+    QCOMPARE(!surfaces_->canvas.TakeChangedRect().isEmpty(), changes);
+    QVERIFY2(LastLogRow().contains(",34208,1,"), LastLogRow().constData()); // 09:30:08
 }
 
 QTEST_MAIN(TestDayChart)

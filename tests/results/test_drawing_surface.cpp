@@ -3,6 +3,7 @@
 #include "results/DrawingSurface.h"
 
 #include <QFontInfo>
+#include <QLineF>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -62,6 +63,8 @@ private slots:
     void Boxes();
     void BoxesFarOutsideAreCut();
     void DrawingIsAnnounced();
+    void OnlyChangedPixelsAreNamed_data();
+    void OnlyChangedPixelsAreNamed();
 };
 
 void TestDrawingSurface::TwipsByDefault() {
@@ -269,6 +272,51 @@ void TestDrawingSurface::DrawingIsAnnounced() {
     surface.Box(QPointF(0, 0), QPointF(15, 15), kBlack);
     surface.PrintText(QStringLiteral("x"));
     QCOMPARE(changed.count(), 3);
+}
+
+// A box, then a second box or line over it: what TakeChangedRect names afterwards is where the
+// second drawing gave a pixel another colour, nothing where it only drew what was there.
+void TestDrawingSurface::OnlyChangedPixelsAreNamed_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QLineF>("corners"); // of the second box, or the line's ends
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QRect>("changed");
+    // The first box, red from (20, 0) to (40, 30), covers the pixels (2, 7) to (3, 9).
+    QTest::newRow("the same box again") << "box" << QLineF(20, 0, 40, 30) << kRed << QRect();
+    QTest::newRow("a taller box of the colour")
+        << "box" << QLineF(20, 0, 40, 60) << kRed << QRect(2, 4, 2, 3);
+    QTest::newRow("the same box in black")
+        << "box" << QLineF(20, 0, 40, 30) << kBlack << QRect(2, 7, 2, 3);
+    QTest::newRow("a red line inside the box")
+        << "line" << QLineF(20, 15, 30, 15) << kRed << QRect();
+    QTest::newRow("a red line out of the box")
+        << "line" << QLineF(20, 15, 90, 15) << kRed << QRect(4, 8, 6, 1);
+    QTest::newRow("a black line across the box")
+        << "line" << QLineF(25, 0, 25, 90) << kBlack << QRect(2, 1, 1, 9);
+}
+
+void TestDrawingSurface::OnlyChangedPixelsAreNamed() {
+    QFETCH(QString, shape);
+    QFETCH(QLineF, corners);
+    QFETCH(QColor, colour);
+    QFETCH(QRect, changed);
+    DrawingSurface surface(QSize(10, 10));
+    surface.SetScaleWidth(100);
+    surface.SetScaleHeight(-100);
+    surface.SetScaleTop(100);
+    surface.Box(QPointF(20, 0), QPointF(40, 30), kRed);
+    QCOMPARE(surface.TakeChangedRect(), QRect(2, 7, 2, 3));
+    const QImage before = surface.Image().copy();
+    if (shape == QLatin1String("box"))
+        surface.Box(corners.p1(), corners.p2(), colour);
+    else
+        surface.Line(corners.p1(), corners.p2(), colour);
+    QCOMPARE(surface.TakeChangedRect(), changed);
+    // Every pixel that differs lies in what was named.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            if (surface.Image().pixel(x, y) != before.pixel(x, y))
+                QVERIFY2(changed.contains(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
 }
 
 QTEST_MAIN(TestDrawingSurface)
