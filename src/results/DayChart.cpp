@@ -76,29 +76,37 @@ QColor DayChart::BarColour(qint32 ms, float topMs) {
 
 void DayChart::RecordSample(const QDateTime& time, qint32 intervalSeconds, qint32 ms) {
     const qint32 seconds = SecondsOfDay(time);
+    const Bar bar = BarOf(seconds, intervalSeconds, ms);
+    const QRect pixels = canvas_.BoxPixels(bar.from, bar.to).intersected(canvas_.Image().rect());
+    // Under a grid line the bar's pixels are drawn over and put back by the grid: kept to tell.
+    const QRect pendingBefore = canvas_.PendingChange();
+    const QImage under = pixels.isEmpty() ? QImage() : canvas_.Image().copy(pixels);
     {
         // One repaint for the bar and its grid, of the bar's pixels only.
         const QSignalBlocker quiet(&canvas_);
-        QRect bar;
-        const qint32 loggedMs = DrawBarAt(seconds, intervalSeconds, ms, bar);
-        log_.AppendPingLog(seconds, intervalSeconds, loggedMs);
+        canvas_.Box(bar.from, bar.to, bar.colour);
+        log_.AppendPingLog(seconds, intervalSeconds, bar.loggedMs);
         // Outside the bar's pixels the grid is still whole: every drawing of the canvas ends
         // with the grid over it. So the grid is drawn again only where the bar lies, and the
         // repaint covers the bar alone (a few rows on a fast network, not the column).
-        if (!bar.isEmpty())
-            DrawChartGrid(bar);
+        if (!pixels.isEmpty())
+            DrawChartGrid(pixels);
     }
+    if (!pixels.isEmpty() && canvas_.PendingChange() != pendingBefore &&
+        canvas_.Image().copy(pixels) == under)
+        canvas_.RestorePendingChange(pendingBefore); // every pixel as it was: nothing to show
     emit canvas_.Changed();
     if (sampleListener_)
         sampleListener_(time, intervalSeconds, ms);
 }
 
 qint32 DayChart::DrawBar(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms) {
-    QRect pixels;
-    return DrawBarAt(secondsOfDay, intervalSeconds, ms, pixels);
+    const Bar bar = BarOf(secondsOfDay, intervalSeconds, ms);
+    canvas_.Box(bar.from, bar.to, bar.colour);
+    return bar.loggedMs;
 }
 
-qint32 DayChart::DrawBarAt(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms, QRect& pixels) {
+DayChart::Bar DayChart::BarOf(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms) const {
     const float top = float(canvas_.ScaleTop());
     const qint32 topMs = qint32(std::nearbyint(top));
     QColor colour;
@@ -112,11 +120,7 @@ qint32 DayChart::DrawBarAt(qint32 secondsOfDay, qint32 intervalSeconds, qint32 m
         colour = BarColour(ms, top);
     }
     const float x = float(secondsOfDay);
-    const QPointF from(x, 0);
-    const QPointF to(float(x + intervalSeconds), ms);
-    pixels = canvas_.BoxPixels(from, to).intersected(canvas_.Image().rect());
-    canvas_.Box(from, to, colour);
-    return ms;
+    return {QPointF(x, 0), QPointF(float(x + intervalSeconds), ms), colour, ms};
 }
 
 qint32 DayChart::SecondsOfDay(const QTime& time) {

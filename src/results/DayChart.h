@@ -38,9 +38,10 @@ public:
     // The same lines, but only their pixels inside onlyPixels (the canvas's device pixels).
     void DrawChartGrid(const QRect& onlyPixels);
     // Draws the bar of one measurement (ms -1: a failure, a full-height blue bar), appends it
-    // to the log and draws the grid over it. The grid is drawn again only in the columns the
-    // bar covers (elsewhere it lies on the canvas already), and the canvas says Changed() once,
-    // with those columns as what changed.
+    // to the log and draws the grid over it. The grid is drawn again only over the bar's pixels
+    // (elsewhere it lies on the canvas already), and the canvas says Changed() once, with the
+    // pixels that now look different as what changed (none when the bar lands on pixels of its
+    // own colour, or under a grid line).
     void RecordSample(const QDateTime& time, qint32 intervalSeconds, qint32 ms) override;
     // The bar of one measurement alone, as RecordSample draws it: no log row, no grid. Returns
     // the milliseconds as the log receives them (capped at the top, a failure as the top).
@@ -60,8 +61,15 @@ public:
     static QColor BarColour(qint32 ms, float topMs);
 
 private:
-    // DrawBar, also giving the canvas pixels the bar covers.
-    qint32 DrawBarAt(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms, QRect& pixels);
+    // A measurement's bar: its corners in the canvas's scale, its colour and the milliseconds
+    // the log receives.
+    struct Bar {
+        QPointF from;
+        QPointF to;
+        QColor colour;
+        qint32 loggedMs;
+    };
+    Bar BarOf(qint32 secondsOfDay, qint32 intervalSeconds, qint32 ms) const;
 
     DrawingSurface& labelFrame_;
     DrawingSurface& canvas_;

@@ -90,6 +90,11 @@ public:
     // divided by the pixel ratio, rounded outward), and forgets it; empty when nothing changed.
     // The one view of the surface asks for it when Changed() arrives and repaints only that.
     QRect TakeChangedRect();
+    // What is named as changed and not yet taken, in device pixels, and a way to put it back: a
+    // caller whose drawings left every pixel as it was (a bar drawn under a grid line and the
+    // line drawn over it again) restores what was pending before them, so nothing is repainted.
+    QRect PendingChange() const { return changed_; }
+    void RestorePendingChange(const QRect& devicePixels) { changed_ = devicePixels; }
 
 signals:
     // Emitted after every drawing (a caller that draws many pieces may block it and emit it

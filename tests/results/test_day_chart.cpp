@@ -347,7 +347,7 @@ void TestDayChart::BarRedrawsOnlyItsPixels() {
     // the bar's top edge may round either way.
     const QRect allowed =
         ratio == 1.0 ? barPixels.adjusted(0, -1, 0, 0) : barPixels.adjusted(-1, -1, 1, 0);
-    QVERIFY2(allowed.contains(changedDevice),
+    QVERIFY2(changedDevice.isEmpty() || allowed.contains(changedDevice),
              qPrintable(text(changedDevice) + QStringLiteral(" not in ") + text(allowed)));
     int outsideChanged = 0;
     for (int y = 0; y < height; ++y)
@@ -362,19 +362,24 @@ void TestDayChart::BarRedrawsOnlyItsPixels() {
 // the same round trip nothing changes and nothing is named for a repaint (the row is still
 // written); another round trip or a failure changes the pixels and names them.
 void TestDayChart::ASecondLikeTheLastChangesNoPixel_data() {
+    QTest::addColumn<QTime>("at");
     QTest::addColumn<int>("nextMs");
     QTest::addColumn<bool>("changes");
-    QTest::newRow("the same round trip") << 120 << false;
-    QTest::newRow("a longer one") << 300 << true;
-    QTest::newRow("a shorter one, another colour") << 40 << true;
-    QTest::newRow("a failure") << -1 << true;
+    QTest::newRow("the same round trip") << QTime(9, 30, 7) << 120 << false;
+    QTest::newRow("a longer one") << QTime(9, 30, 7) << 300 << true;
+    QTest::newRow("a shorter one, another colour") << QTime(9, 30, 7) << 40 << true;
+    QTest::newRow("a failure") << QTime(9, 30, 7) << -1 << true;
+    // The 2 h line's pixel column: the grid puts back every pixel the bar covered.
+    QTest::newRow("under an hour line, a longer one") << QTime(2, 0, 1) << 300 << false;
+    QTest::newRow("under an hour line, a failure") << QTime(2, 0, 1) << -1 << false;
 }
 
 void TestDayChart::ASecondLikeTheLastChangesNoPixel() {
+    QFETCH(QTime, at);
     QFETCH(int, nextMs);
     QFETCH(bool, changes);
     const QDate day(2001, 3, 5);
-    clock_.now = QDateTime(day, QTime(9, 30, 7));
+    clock_.now = QDateTime(day, at);
     chart_->RecordSample(clock_.now, 1, 120);
     (void)surfaces_->canvas.TakeChangedRect();
     const QImage before = surfaces_->canvas.Image().copy();
@@ -383,7 +388,8 @@ void TestDayChart::ASecondLikeTheLastChangesNoPixel() {
     chart_->RecordSample(clock_.now, 1, nextMs);
     QCOMPARE(surfaces_->canvas.Image() != before, changes);
     QCOMPARE(!surfaces_->canvas.TakeChangedRect().isEmpty(), changes);
-    QVERIFY2(LastLogRow().contains(",34208,1,"), LastLogRow().constData()); // 09:30:08
+    const QByteArray second = QByteArray::number(DayChart::SecondsOfDay(clock_.now));
+    QVERIFY2(LastLogRow().contains("," + second + ",1,"), LastLogRow().constData());
 }
 
 QTEST_MAIN(TestDayChart)
