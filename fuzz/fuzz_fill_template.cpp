@@ -1,7 +1,7 @@
-// Fuzzes the text templates: never a crash, and the properties that hold for any text: a
-// template without "%" and "\" comes back unchanged, arguments that are their own placeholders
-// change nothing, doubled backslashes expand back to the text, and the result never grows
-// beyond what the replacements can bring in.
+// Fuzzes the text templates: never a crash, the same result as ten plain passes, and the
+// properties that hold for any text: a template without "%" and "\" comes back unchanged,
+// arguments that are their own placeholders change nothing, doubled backslashes expand back to
+// the text, and the result never grows beyond what the replacements can bring in.
 //
 // Input: template 0xFF argument 1 0xFF ... 0xFF argument 12, UTF-8 (fewer fields pass fewer
 // arguments; the eleventh and twelfth are extra arguments, which are unused).
@@ -33,6 +33,28 @@ double ResultBound(const QString& templateText, const QStringList& arguments) {
         size += occurrences * std::max(0.0, argumentChars - placeholderChars);
     }
     return size;
+}
+
+// The ten passes written out plainly, each over the whole text of the pass before: what
+// SubstitutePlaceholders must give whichever way it gets there (one scan where that is the same).
+QString TenPasses(QString text, const QStringList& arguments) {
+    for (int n = 1; n <= kTemplateArgumentCount; ++n) {
+        const QString placeholder = QLatin1Char('%') + QString::number(n);
+        const QString argument = n <= arguments.size() ? arguments[n - 1] : QString();
+        QString result;
+        qsizetype from = 0;
+        qsizetype searchFrom = 0;
+        for (qsizetype at; (at = text.indexOf(placeholder, searchFrom)) >= 0;) {
+            const qsizetype after = at + placeholder.size();
+            searchFrom = after;
+            if (n == 1 && after < text.size() && text[after] == QLatin1Char('0'))
+                continue; // "%10", the tenth pass's
+            result += text.mid(from, at - from) + argument;
+            from = after;
+        }
+        text = result + text.mid(from);
+    }
+    return text;
 }
 
 QString DoubleBackslashes(QString text) {
@@ -72,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const QString substituted = SubstitutePlaceholders(templateText, arguments);
     REQUIRE(double(substituted.size()) <= bound);
+    REQUIRE(substituted == TenPasses(templateText, arguments));
     if (!templateText.contains(QLatin1Char('%')))
         REQUIRE(substituted == templateText);
     RequireExpansionProperties(substituted);

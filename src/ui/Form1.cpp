@@ -26,7 +26,7 @@
 namespace {
 constexpr QSize kButtonIconSize{32, 32}; // px
 constexpr int kFrameCheckStepMs = 50;    // ms between looks at the frame after the first show
-constexpr int kFrameChecks = 30;         // 1.5 s in all
+constexpr int kFrameChecks = 200;        // 10 s in all: a busy window manager settles late
 
 QString BannerToolTip() {
     return QStringLiteral("Klicken Sie hier, um noch mehr interessante ") +
@@ -233,6 +233,8 @@ void Form1::CenterOnScreen() {
         return;
     const QRect area = target->availableGeometry();
     const QSize outer = frameGeometry().size();
+    centredOuter_ = outer;
+    centredArea_ = area;
     move(area.x() + (area.width() - outer.width()) / 2,
          area.y() + (area.height() - outer.height()) / 2);
 }
@@ -247,12 +249,15 @@ void Form1::showEvent(QShowEvent* event) {
 }
 
 void Form1::FollowFrameForCentring(int checksLeft) {
-    // The window manager adds its frame, and may place the window itself, some time after the
-    // first show. Until that has settled, centre again by the outer size whenever the window
-    // stands elsewhere.
+    // The window manager adds its frame, may change it and the screen's free area (a panel's
+    // strip) some time after the first show. Until that has settled, centre again whenever the
+    // outer size or the free area differs from the last centring; a window the user has moved
+    // keeps its place.
     if (checksLeft <= 0 || unloaded_)
         return;
-    if (isVisible() && frameGeometry().size() != size())
+    const QScreen* target = screen();
+    if (isVisible() && target && frameGeometry().size() != size() &&
+        (frameGeometry().size() != centredOuter_ || target->availableGeometry() != centredArea_))
         CenterOnScreen();
     QTimer::singleShot(kFrameCheckStepMs, this,
                        [this, checksLeft] { FollowFrameForCentring(checksLeft - 1); });

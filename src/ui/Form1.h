@@ -103,6 +103,8 @@ private:
     TrayModule& tray_;
     // First, so that they hold their values before the child widgets send their first events.
     bool placed_ = false; // centred at the first show
+    QSize centredOuter_;  // the outer size and the screen's free area of the last centring
+    QRect centredArea_;
     QGroupBox* frame4_ = nullptr;
     SurfaceView* bgp_ = nullptr;
     SurfaceView* cvp_ = nullptr;
