@@ -33,6 +33,13 @@ QPair<int, int> InkRows(const QImage& image) {
     return {first, last};
 }
 
+// A user scale of 10 units a pixel, y upwards from the bottom edge (as the day chart's).
+void UseTenthsOfAPixel(DrawingSurface& surface) {
+    surface.SetScaleWidth(10.0 * surface.Image().width());
+    surface.SetScaleHeight(-10.0 * surface.Image().height());
+    surface.SetScaleTop(10.0 * surface.Image().height());
+}
+
 int InkCount(const QImage& image) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -240,9 +247,7 @@ void TestDrawingSurface::Boxes() {
     QFETCH(QPointF, corner2);
     QFETCH(QRect, pixels);
     DrawingSurface surface(QSize(10, 10));
-    surface.SetScaleWidth(100);
-    surface.SetScaleHeight(-100);
-    surface.SetScaleTop(100);
+    UseTenthsOfAPixel(surface);
     surface.Box(corner1, corner2, kRed);
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
@@ -301,9 +306,7 @@ void TestDrawingSurface::OnlyChangedPixelsAreNamed() {
     QFETCH(QColor, colour);
     QFETCH(QRect, changed);
     DrawingSurface surface(QSize(10, 10));
-    surface.SetScaleWidth(100);
-    surface.SetScaleHeight(-100);
-    surface.SetScaleTop(100);
+    UseTenthsOfAPixel(surface);
     surface.Box(QPointF(20, 0), QPointF(40, 30), kRed);
     QCOMPARE(surface.TakeChangedRect(), QRect(2, 7, 2, 3));
     const QImage before = surface.Image().copy();
