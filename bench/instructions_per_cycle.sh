@@ -43,7 +43,11 @@ mkdir -p "$work/home/.config" "$work/run"
 chmod 700 "$work/run"
 
 echo "== instructions per measurement cycle (callgrind), $seconds s counted =="
-echo "  program: $program ($(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo '?') checked out)"
+if [ $# -eq 0 ]; then
+    echo "  program: $program (built from $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo '?'))"
+else
+    echo "  program: $program"
+fi
 echo "  load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Everything below runs in the namespace; its figures come back on standard output.
