@@ -20,27 +20,15 @@ program=${1:-$build/app/echolotse}
 seconds=${BENCH_CG_SECONDS:-30}
 floor=$build/bench/floor_cycle
 
-if [ "$(id -u)" != 0 ]; then
-    echo "instructions_per_cycle: needs root (a network namespace of its own)" >&2
-    exit 1
-fi
-for tool in valgrind callgrind_control Xvfb openbox trayer dbus-daemon ping; do
-    command -v "$tool" >/dev/null || { echo "instructions_per_cycle: $tool is missing" >&2; exit 1; }
-done
+. "$repo/bench/namespace_desktop.sh"
+RequireRootAndTools instructions_per_cycle valgrind callgrind_control Xvfb openbox trayer dbus-daemon ping
 if [ $# -eq 0 ] || [ ! -x "$floor" ]; then
     cmake --build "$build" --parallel 2 --target echolotse floor_cycle >/dev/null
 fi
 
 work=$(mktemp -d /tmp/echolotse-cg.XXXXXX)
 trap 'rm -rf "$work"' EXIT; [ -n "${KEEP:-}" ] && trap - EXIT
-for copy in measuring idle; do
-    mkdir -p "$work/$copy"
-    cp "$program" "$work/$copy/echolotse"
-done
-printf '[Options]\r\nServer=127.0.0.1\r\nInterval=0\r\nPingOnStartup=1\r\n' >"$work/measuring/Echolotse.ini"
-printf '[Options]\r\nServer=127.0.0.1\r\nInterval=0\r\nPingOnStartup=0\r\n' >"$work/idle/Echolotse.ini"
-mkdir -p "$work/home/.config" "$work/run"
-chmod 700 "$work/run"
+MakeMeasuringAndIdleCopies "$work" "$program"
 
 echo "== instructions per measurement cycle (callgrind), $seconds s counted =="
 if [ $# -eq 0 ]; then
@@ -51,29 +39,12 @@ fi
 echo "  load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Everything below runs in the namespace; its figures come back on standard output.
-WORK=$work SECONDS_COUNTED=$seconds FLOOR=$floor unshare -n bash -euo pipefail -c '
-ip link set lo up
-sysctl -qw net.ipv4.ping_group_range="0 2147483647"
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
+REPO=$repo WORK=$work SECONDS_COUNTED=$seconds FLOOR=$floor unshare -n bash -euo pipefail -c '
 pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; }
 trap cleanup EXIT
-
-Xvfb -displayfd 3 -nolisten tcp -nolisten local -screen 0 1024x768x24 -dpi 96 -noreset \
-    3>"$WORK/display" >"$WORK/desktop.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$WORK/display")
-dbus-daemon --session --fork --nopidfile --address="unix:path=$WORK/run/bus" --print-pid=3 3>"$WORK/bus.pid"
-pids+=($(cat "$WORK/bus.pid"))
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$WORK/run/bus
-openbox --sm-disable >>"$WORK/desktop.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-trayer --edge bottom --align right --SetDockType true --widthtype request --height 32 \
-    --transparent false >>"$WORK/desktop.log" 2>&1 &
-pids+=($!)
-sleep 1
+. "$REPO/bench/namespace_desktop.sh"
+StartNamespaceDesktop
 
 counted() { # <name> <command...>: under callgrind, counting only while switched on
     local name=$1

@@ -8,6 +8,7 @@
 #   bench/run.sh cycle day       only bench_cycle and bench_day
 #   bench/run.sh round_trips     the 30-minute round-trip run (only when asked for by name)
 #   bench/instructions_per_cycle.sh  instructions per cycle under callgrind (its own script)
+#   bench/cpu_per_thread.sh      CPU and wake-ups per thread beside ping -i 1 (its own script)
 #
 # Environment: BUILD_DIR (default <repo>/build-bench), BENCH_CYCLES (1000), BENCH_ECHOES (200),
 # BENCH_TIMEOUTS (20), BENCH_STARTS (10), BENCH_IDLE_SECONDS (60), BENCH_DAYS (3),
