@@ -35,9 +35,6 @@ echo "  load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 REPO=$repo WORK=$work SECONDS_MEASURED=$seconds QT_FLOOR=$qtFloor PIN=${BENCH_PIN_CPU:-} \
     unshare -n bash -euo pipefail -c '
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; }
-trap cleanup EXIT
 . "$REPO/bench/namespace_desktop.sh"
 StartNamespaceDesktop
 
@@ -69,8 +66,7 @@ sleep "$SECONDS_MEASURED"
 snapshot >"$WORK/after"; rows1=$(rows)
 echo "rows $((rows1 - rows0))"
 join <(awk "{print \$1\"/\"\$2\"/\"\$3, \$4, \$5}" "$WORK/before" | sort) \
-     <(awk "{print \$1\"/\"\$2\"/\"\$3, \$4, \$5}" "$WORK/after" | sort) >"$WORK/joined"
-cat "$WORK/joined"
+     <(awk "{print \$1\"/\"\$2\"/\"\$3, \$4, \$5}" "$WORK/after" | sort)
 ' >"$work/figures"
 
 rows=$(grep '^rows' "$work/figures" | cut -d' ' -f2)

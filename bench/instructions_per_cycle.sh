@@ -40,9 +40,6 @@ echo "  load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Everything below runs in the namespace; its figures come back on standard output.
 REPO=$repo WORK=$work SECONDS_COUNTED=$seconds FLOOR=$floor unshare -n bash -euo pipefail -c '
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; }
-trap cleanup EXIT
 . "$REPO/bench/namespace_desktop.sh"
 StartNamespaceDesktop
 

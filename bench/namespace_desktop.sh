@@ -28,10 +28,11 @@ MakeMeasuringAndIdleCopies() {
     printf '[Options]\r\nServer=127.0.0.1\r\nInterval=0\r\nPingOnStartup=0\r\n' >"$1/idle/Echolotse.ini"
 }
 
-# Run by a shell that is already in the namespace; the processes it starts are added to the
-# array pids.
-
+# Run by a shell that is already in the namespace. The processes it starts, and those the caller
+# adds to the array pids, are ended when that shell exits.
 StartNamespaceDesktop() {
+    pids=()
+    trap 'kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
     ip link set lo up
     sysctl -qw net.ipv4.ping_group_range="0 2147483647"
     mkdir -p "$WORK/home/.config" "$WORK/run"
