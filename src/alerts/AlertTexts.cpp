@@ -50,8 +50,11 @@ QString DownDurationText(qint64 seconds) {
     return text;
 }
 
-QString TrayToolTipText(const QString& programName, const QString& statusText) {
-    if (statusText.isEmpty())
-        return programName;
-    return programName + QStringLiteral(" \u2013 ") + statusText;
+QString TrayToolTipText(const QString& programName, const QString& statusText,
+                        const QString& stateNote) {
+    QString text = programName;
+    for (const QString& part : {stateNote, statusText})
+        if (!part.isEmpty())
+            text += QStringLiteral(" \u2013 ") + part;
+    return text;
 }

@@ -21,5 +21,7 @@ QString BackBody(qint64 downSeconds, qint32 roundTripMs);
 QString DownDurationText(qint64 seconds);
 
 // The tray icon's tool tip: "Echolotse – <status text>" (an en dash between), the name alone
-// while there is no outcome to show. The tray module cuts it to its 63 characters.
-QString TrayToolTipText(const QString& programName, const QString& statusText);
+// while there is no outcome to show; a note on the line's state ("schlecht, 23 % Verlust")
+// goes between them. The tray module cuts it to its 63 characters.
+QString TrayToolTipText(const QString& programName, const QString& statusText,
+                        const QString& stateNote = {});

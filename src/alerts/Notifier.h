@@ -1,16 +1,18 @@
 // Where a host alert goes: the desktop's notification service or the tray icon's balloon.
-// HostAlerts calls it on the window's thread; ui/ implements it and must not block there.
+// LineAlerts calls it on the window's thread; ui/ implements it and must not block there.
 #pragma once
 
 #include <QString>
 
-enum class HostAlertKind { WentDown, CameBack };
+enum class HostAlertKind { WentDown, CameBack, WentBad, WentGood };
 
 struct HostAlert {
     HostAlertKind kind = HostAlertKind::WentDown;
     QString host;
-    QString summary; // "Echolotse: <host> antwortet nicht" / "... antwortet wieder"
-    QString body;    // the details, plain text, lines separated by "\n"
+    // "Echolotse: <host> antwortet nicht" / "... antwortet wieder" / "... – 23 % Verlust in den
+    // letzten 5 Minuten" / "... wieder gut nach 14 Minuten (...)"
+    QString summary;
+    QString body; // the details, plain text, lines separated by "\n"
 };
 
 class Notifier {

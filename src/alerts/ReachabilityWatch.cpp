@@ -24,7 +24,7 @@ void ReachabilityWatch::Forget() {
     firstFailure_ = QDateTime();
 }
 
-ReachabilityChange ReachabilityWatch::Feed(const MeasurementOutcome& outcome) {
+ReachabilityChange ReachabilityWatch::Feed(const MeasurementOutcome& outcome, qint32 runNeeded) {
     // Another host is another story: what was known of the old one does not carry over.
     if (outcome.host != host_) {
         Forget();
@@ -51,7 +51,7 @@ ReachabilityChange ReachabilityWatch::Feed(const MeasurementOutcome& outcome) {
         firstFailure_ = outcome.time;
     if (failures_ < std::numeric_limits<qint32>::max())
         ++failures_;
-    if (!down_ && failures_ >= DownAfter()) {
+    if (!down_ && failures_ >= qMax(DownAfter(), runNeeded)) {
         down_ = true;
         announced_ = notifyAfter_ > 0;
         change.kind = Reachability::WentDown;

@@ -33,7 +33,9 @@ public:
     void SetNotifyAfter(qint32 count);
     qint32 NotifyAfter() const { return notifyAfter_; }
 
-    ReachabilityChange Feed(const MeasurementOutcome& outcome);
+    // runNeeded: a longer run of failures that the host must reach before it counts as down
+    // (the line states ask for one while the line loses echoes anyway); 0 for none.
+    ReachabilityChange Feed(const MeasurementOutcome& outcome, qint32 runNeeded = 0);
     // Measuring was switched off: the streak and a down state are forgotten. The first reply
     // after measuring is switched on again is no return (nobody watched in between).
     void Forget();

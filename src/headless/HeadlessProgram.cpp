@@ -1,6 +1,8 @@
 #include "HeadlessProgram.h"
 
+#include "alerts/NotifyAfterSetting.h"
 #include "probe/RealProbe.h"
+#include "quality/LineAlerts.h"
 #include "system/LoadSettings.h"
 
 HeadlessProgram::HeadlessProgram(HeadlessSetup setup)
@@ -16,6 +18,8 @@ HeadlessProgram::HeadlessProgram(HeadlessSetup setup)
     onOffBox_.onClick = [this] { scheduler_->ToggleMeasuring(true); };
     intervalList_.onSelect = [this] { scheduler_->IntervalSelected(); };
     hostField_.onChange = [this] { scheduler_->HostChanged(); };
+    // Before the metrics' listener, which reads the state this one leaves.
+    cycle_->AddOutcomeListener([this](const MeasurementOutcome& outcome) { Measured(outcome); });
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, [this] { scheduler_->Tick(); });
 }
@@ -26,6 +30,15 @@ void HeadlessProgram::LoadFromSettingsFile() {
     intervalList_.Reset();
     LoadSettings(state_, intervalList_, hostField_, profile_,
                  setup_.appFolder + SettingsFileName());
+    line_.SetNotifyAfter(ReadNotifyAfter(profile_));
+    line_.SetOptions(ReadLineQualityOptions(profile_));
+}
+
+void HeadlessProgram::Measured(const MeasurementOutcome& outcome) {
+    // Every change of state, whether or not NotifyAfter asks for messages: the journal is
+    // where a server's user looks for them.
+    for (const HostAlert& alert : AlertsOf(outcome.host, line_.Feed(outcome), true))
+        statusLine_.SetText(alert.summary);
 }
 
 void HeadlessProgram::Start() {
@@ -34,7 +47,7 @@ void HeadlessProgram::Start() {
     // Measuring is on from the start, whatever PingOnStartup says.
     if (!state_.MeasuringOn)
         scheduler_->ToggleMeasuring(false);
-    metrics_ = MetricsPublisher::Start(profile_, *cycle_);
+    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &line_);
     tick_.start();
 }
 

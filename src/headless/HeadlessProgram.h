@@ -1,6 +1,7 @@
 // The program without a window (--headless): the same settings file, schedule, probe, status
 // texts and log files as the window, measuring from the start; the status texts go to
-// standard output, and the metrics page is served when the settings ask for it. Everything
+// standard output, each change of the line's state ("schlecht", "antwortet nicht", and back)
+// as a line of its own, and the metrics page is served when the settings ask for it. Everything
 // here runs on the main thread of a QCoreApplication; the lookup and the echo wait on the ping
 // cycle's worker thread, so a signal is answered at once even while a lookup hangs.
 #pragma once
@@ -16,6 +17,7 @@
 #include "monitor/MonitorState.h"
 #include "monitor/PingCycle.h"
 #include "probe/EchoProbe.h"
+#include "quality/LineWatch.h"
 #include "results/PingLog.h"
 
 #include <QObject>
@@ -42,9 +44,11 @@ public:
     void ReloadSettings();
 
     const MonitorState& State() const { return state_; }
+    const LineWatch& Line() const { return line_; }
 
 private:
     void LoadFromSettingsFile();
+    void Measured(const MeasurementOutcome& outcome);
 
     HeadlessSetup setup_;
     SystemClock systemClock_;
@@ -60,6 +64,7 @@ private:
     PlainField hostField_;
     std::unique_ptr<PingCycle> cycle_;
     std::unique_ptr<MonitorScheduler> scheduler_;
+    LineWatch line_;
     QTimer tick_;
     std::unique_ptr<MetricsPublisher> metrics_;
 };

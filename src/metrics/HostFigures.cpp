@@ -31,3 +31,9 @@ void HostFigures::Record(const MeasurementOutcome& outcome) {
     ++bucketReplies[bucket];
     lastReplyEpochMs = outcome.time.toMSecsSinceEpoch();
 }
+
+void HostFigures::SetLine(LineState state, qint32 measurements, double lossRatio) {
+    lineState = state;
+    windowMeasurements = measurements;
+    windowLossRatio = lossRatio;
+}

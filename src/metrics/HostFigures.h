@@ -4,6 +4,7 @@
 #pragma once
 
 #include "monitor/MeasurementOutcome.h"
+#include "quality/LineState.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -30,9 +31,16 @@ struct HostFigures {
     quint64 replies = 0;
     qint64 roundTripSumMs = 0;
     qint64 lastReplyEpochMs = -1; // -1 before the first reply
+    // The line's state and the loss over its sliding window, as the line states judge them
+    // (the measurements of an outage are not loss); set by SetLine after every measurement.
+    LineState lineState = LineState::Good;
+    qint32 windowMeasurements = 0; // 0: no loss ratio to show
+    double windowLossRatio = 0;    // 0 to 1
 
     // Counts one finished measurement. An outcome for another host starts the figures anew.
     void Record(const MeasurementOutcome& outcome);
+    // The line's state after the same measurement (or after measuring was switched off).
+    void SetLine(LineState state, qint32 measurements, double lossRatio);
 };
 
 // The label under which a failure's status is counted.

@@ -5,6 +5,11 @@ void MetricsBoard::Record(const MeasurementOutcome& outcome) {
     figures_.Record(outcome);
 }
 
+void MetricsBoard::SetLine(LineState state, qint32 measurements, double lossRatio) {
+    QMutexLocker lock(&mutex_);
+    figures_.SetLine(state, measurements, lossRatio);
+}
+
 HostFigures MetricsBoard::Figures() const {
     QMutexLocker lock(&mutex_);
     return figures_;

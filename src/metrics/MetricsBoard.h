@@ -14,6 +14,8 @@ class MetricsBoard {
 public:
     // Any thread.
     void Record(const MeasurementOutcome& outcome);
+    // Any thread: the line's state after a measurement (HostFigures::SetLine).
+    void SetLine(LineState state, qint32 measurements, double lossRatio);
     // Any thread: a copy of the figures as they stand.
     HostFigures Figures() const;
     // Any thread: the page in the given format.

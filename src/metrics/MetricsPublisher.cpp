@@ -2,17 +2,23 @@
 
 #include <cstdio>
 
-MetricsPublisher::MetricsPublisher(const MetricsOptions& options, PingCycle& cycle) {
+MetricsPublisher::MetricsPublisher(const MetricsOptions& options, PingCycle& cycle,
+                                   const LineWatch* line) {
     listening_ = server_.Start(options.address, options.port);
     if (!listening_)
         return;
     // The board is shared with the listener, so that a listener call never finds it gone.
-    cycle.AddOutcomeListener(
-        [board = board_](const MeasurementOutcome& outcome) { board->Record(outcome); });
+    cycle.AddOutcomeListener([board = board_, line](const MeasurementOutcome& outcome) {
+        board->Record(outcome);
+        if (!line)
+            return;
+        const WindowFigures figures = line->Figures();
+        board->SetLine(line->State(), figures.measurements, figures.lossPercent / 100.0);
+    });
 }
 
-std::unique_ptr<MetricsPublisher> MetricsPublisher::Start(ProfileAccess& profile,
-                                                          PingCycle& cycle) {
+std::unique_ptr<MetricsPublisher> MetricsPublisher::Start(ProfileAccess& profile, PingCycle& cycle,
+                                                          const LineWatch* line) {
     const MetricsOptions options = ReadMetricsOptions(profile);
     if (options.port == 0)
         return nullptr;
@@ -22,7 +28,7 @@ std::unique_ptr<MetricsPublisher> MetricsPublisher::Start(ProfileAccess& profile
         std::fprintf(stderr, "Echolotse: MetricsAddress ist keine IP-Adresse; keine Metriken.\n");
         return nullptr;
     }
-    auto publisher = std::make_unique<MetricsPublisher>(options, cycle);
+    auto publisher = std::make_unique<MetricsPublisher>(options, cycle, line);
     if (!publisher->Listening()) {
         std::fprintf(stderr, "Echolotse: Metriken auf %s nicht möglich (Port belegt?).\n",
                      where.constData());

@@ -7,15 +7,20 @@
 #include "MetricsOptions.h"
 #include "MetricsServer.h"
 #include "monitor/PingCycle.h"
+#include "quality/LineWatch.h"
 
 #include <memory>
 
 class MetricsPublisher {
 public:
     // nullptr when MetricsPort is off, or when the page cannot be served (said on stderr).
-    static std::unique_ptr<MetricsPublisher> Start(ProfileAccess& profile, PingCycle& cycle);
+    // line: the line states, fed by an outcome listener added before this one; read after
+    // every measurement (nullptr: no state on the page). It must outlive the cycle's listeners.
+    static std::unique_ptr<MetricsPublisher> Start(ProfileAccess& profile, PingCycle& cycle,
+                                                   const LineWatch* line = nullptr);
 
-    MetricsPublisher(const MetricsOptions& options, PingCycle& cycle);
+    MetricsPublisher(const MetricsOptions& options, PingCycle& cycle,
+                     const LineWatch* line = nullptr);
     bool Listening() const { return listening_; }
     quint16 Port() const { return server_.Port(); }
 

@@ -11,6 +11,16 @@ QByteArray Seconds(qint64 ms) {
     return negative ? '-' + text : text;
 }
 
+// A ratio from 0 to 1 with up to four decimals, without a trailing zero ("0.25", "1", "0").
+QByteArray Ratio(double value) {
+    QByteArray text = QByteArray::number(qBound(0.0, value, 1.0), 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}
+
 class Writer {
 public:
     Writer(MetricsFormat format, const QByteArray& hostLabel)
@@ -120,6 +130,22 @@ QByteArray RenderMetrics(const HostFigures& f, MetricsFormat format) {
     w.Family("echolotse_interval_seconds", "gauge", "The measuring interval.", true);
     if (f.measured)
         w.Sample("echolotse_interval_seconds", QByteArray::number(f.intervalSeconds));
+
+    w.Family("echolotse_state", "gauge",
+             "The line's state: 1 for the current one of gut, schlecht and antwortet_nicht, 0 for "
+             "the others.",
+             false);
+    if (f.measured)
+        for (LineState state : {LineState::Good, LineState::Bad, LineState::Down})
+            w.Sample("echolotse_state", state == f.lineState ? "1" : "0",
+                     ",state=\"" + LineStateLabel(state).toUtf8() + '"');
+
+    w.Family("echolotse_loss_ratio", "gauge",
+             "Measurements without a reply per measurement over the sliding window of the line "
+             "states (an outage's measurements left out).",
+             false);
+    if (f.measured && f.windowMeasurements > 0)
+        w.Sample("echolotse_loss_ratio", Ratio(f.windowLossRatio));
 
     return w.Finish();
 }

@@ -98,7 +98,7 @@ void Application::Form_Load() {
     chart_.DrawChartAxes();       // 10
     chartSamples_->RedrawToday(); //    the day so far, from today's log file
     form.DoPinkChk()->setFocus(); // 11
-    metrics_ = MetricsPublisher::Start(profile_, *cycle_);
+    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &trayAlerts_->Alerts().Watch());
 }
 
 void Application::BringToFront() {

@@ -5,6 +5,7 @@
 #include "UiResources.h"
 #include "alerts/AlertTexts.h"
 #include "alerts/NotifyAfterSetting.h"
+#include "quality/LineTexts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,7 +24,8 @@ TrayAlerts::TrayAlerts(Form1& form, TrayModule& tray, MonitorState& state, Profi
                        const QString& iconFolder, DesktopNotifier::BusConnector connectBus)
     : tray_(tray), state_(state), profile_(profile),
       upIcon_((EnsureUiResources(), QIcon(QStringLiteral(":/icons/echolotse.svg")))),
-      downIcon_(QStringLiteral(":/icons/echolotse-down.svg")), balloon_(tray),
+      downIcon_(QStringLiteral(":/icons/echolotse-down.svg")),
+      badIcon_(QStringLiteral(":/icons/echolotse-bad.svg")), balloon_(tray),
       desktop_(balloon_, upIcon_, IconFile(iconFolder), std::move(connectBus)), alerts_(desktop_),
       menu_(form, tray, [this](bool on) { SwitchNotifications(on); }),
       lastCount_(kDefaultNotifyAfter) {
@@ -38,6 +40,7 @@ TrayAlerts::~TrayAlerts() = default;
 void TrayAlerts::LoadSettings() {
     const qint32 count = ReadNotifyAfter(profile_);
     alerts_.SetNotifyAfter(count);
+    alerts_.SetOptions(ReadLineQualityOptions(profile_));
     if (count > 0)
         lastCount_ = count;
     menu_.NotificationsItem()->setChecked(count > 0);
@@ -55,21 +58,25 @@ void TrayAlerts::Measured(const MeasurementOutcome& outcome) {
     if (!state_.MeasuringOn)
         return;
     alerts_.Measured(outcome);
-    ShowOnTray(outcome.statusText, alerts_.IsDown());
+    ShowOnTray(outcome.statusText, alerts_.State());
 }
 
 void TrayAlerts::MeasuringSwitched() {
     if (state_.MeasuringOn)
         return;
     alerts_.MeasuringStopped();
-    ShowOnTray(QString(), false);
+    ShowOnTray(QString(), LineState::Good);
 }
 
-void TrayAlerts::ShowOnTray(const QString& statusText, bool down) {
-    if (statusText == shownText_ && down == showsDown_)
+void TrayAlerts::ShowOnTray(const QString& statusText, LineState state) {
+    const QString note = LineStateNote(state, alerts_.Watch().Figures(), alerts_.Watch().Options());
+    if (statusText == shownText_ && state == shownState_ && note == shownNote_)
         return;
     shownText_ = statusText;
-    showsDown_ = down;
-    tray_.NotifyTrayIcon(kNimModify, 0, down ? downIcon_ : upIcon_,
-                         TrayToolTipText(kProgramName, statusText));
+    shownState_ = state;
+    shownNote_ = note;
+    const QIcon& icon = state == LineState::Down  ? downIcon_
+                        : state == LineState::Bad ? badIcon_
+                                                  : upIcon_;
+    tray_.NotifyTrayIcon(kNimModify, 0, icon, TrayToolTipText(kProgramName, statusText, note));
 }

@@ -1,6 +1,7 @@
 // What the tray and the desktop tell the user about the host: the host alerts with their
 // notifier (desktop service, balloon as fallback), the tray icon's picture and tool tip after
-// every measurement, and the tray menu with the NotifyAfter setting behind its
+// every measurement (a picture of its own for "schlecht" and for "antwortet nicht", the state in
+// the tool tip), and the tray menu with the NotifyAfter setting behind its
 // "Benachrichtigungen" item. Application makes it after the window, feeds it every outcome of
 // the ping cycle and calls LoadSettings in the start sequence. Window's thread only.
 #pragma once
@@ -8,9 +9,9 @@
 #include "DesktopNotifier.h"
 #include "TrayBalloonNotifier.h"
 #include "TrayMenu.h"
-#include "alerts/HostAlerts.h"
 #include "monitor/MeasurementOutcome.h"
 #include "monitor/MonitorState.h"
+#include "quality/LineAlerts.h"
 
 #include <QIcon>
 #include <QObject>
@@ -27,7 +28,8 @@ public:
                const QString& iconFolder, DesktopNotifier::BusConnector connectBus = {});
     ~TrayAlerts() override;
 
-    // Reads NotifyAfter from the settings file (after LoadSettings has named it).
+    // Reads NotifyAfter and the line states' thresholds from the settings file (after
+    // LoadSettings has named it).
     void LoadSettings();
     // One finished measurement, from the ping cycle's outcome listener.
     void Measured(const MeasurementOutcome& outcome);
@@ -36,25 +38,28 @@ public:
     // default). Nothing else writes the key.
     void SwitchNotifications(bool on);
 
-    HostAlerts& Alerts() { return alerts_; }
+    LineAlerts& Alerts() { return alerts_; }
     TrayMenu& Menu() { return menu_; }
     DesktopNotifier& Desktop() { return desktop_; }
-    bool ShowsDown() const { return showsDown_; }
+    bool ShowsDown() const { return shownState_ == LineState::Down; }
+    LineState ShownState() const { return shownState_; }
 
 private:
     void MeasuringSwitched();
-    void ShowOnTray(const QString& statusText, bool down);
+    void ShowOnTray(const QString& statusText, LineState state);
 
     TrayModule& tray_;
     MonitorState& state_;
     ProfileAccess& profile_;
     QIcon upIcon_;
     QIcon downIcon_;
+    QIcon badIcon_;
     TrayBalloonNotifier balloon_;
     DesktopNotifier desktop_;
-    HostAlerts alerts_;
+    LineAlerts alerts_;
     TrayMenu menu_;
     qint32 lastCount_;
     QString shownText_;
-    bool showsDown_ = false;
+    QString shownNote_;
+    LineState shownState_ = LineState::Good;
 };

@@ -1,10 +1,11 @@
-// The host alerts as the program runs them: sequences of measurement outcomes go in, the
-// notifications that reach the notifier come out. The rule (N failures in a row, one
-// notification each way, nothing in between), measuring switched off during a streak, another
-// host, a streak across midnight, and the German texts with their durations.
+// The down/up messages as the program runs them: sequences of measurement outcomes go in, the
+// notifications that reach the notifier come out. The rule (N failures in a row on a clean line,
+// longer after failures shortly before; one notification each way, nothing in between),
+// measuring switched off during a streak, another host, a streak across midnight, and the
+// German texts with their durations.
 #include "alerts/AlertTexts.h"
-#include "alerts/HostAlerts.h"
 #include "probe/EchoStatusText.h"
+#include "quality/LineAlerts.h"
 
 #include <QtTest>
 
@@ -27,7 +28,7 @@ struct RecordingNotifier : Notifier {
 // raised it, separated by blanks.
 struct Player {
     RecordingNotifier notifier;
-    HostAlerts alerts{notifier};
+    LineAlerts alerts{notifier};
     QList<int> raisedAt;
 
     QString Play(const QString& sequence, const QDateTime& start) {
@@ -107,7 +108,9 @@ private slots:
         row("N=3: the third failure in a row", 3, "..xxx..", "D4 B5", false);
         row("N=3: no repeat while it stays down", 3, "xxxxxxxxxx", "D2", true);
         row("N=3: two failures are not down", 3, "xx.xx.", "", false);
-        row("N=3: a streak broken by one reply starts again", 3, "xx.xxx", "D5", true);
+        // Two failures shortly before (2 of the last 20): the run must be 6 long.
+        row("N=3: a streak broken by one reply starts again", 3, "xx.xxx", "", false);
+        row("N=3: ... and is down when longer than the loss explains", 3, "xx.xxxxxx", "D8", true);
         row("N=3: lookup, time-out and unreachable all count", 3, "dux.", "D2 B3", false);
         row("N=3: sockets failing count", 3, "www.", "D2 B3", false);
         row("N=3: down, back, down, back", 3, "xxx.xxx.", "D2 B3 D6 B7", false);
@@ -116,7 +119,7 @@ private slots:
         row("N=0: still counted as down for the tray", 0, "xxxx", "", true);
         row("N=0: fewer than three is not down", 0, "xx", "", false);
         row("off during a down state: no back after switching on", 3, "xxxx|.", "D2", false);
-        row("off during a down state: a new streak counts afresh", 3, "xxxx|xx.xxx", "D2 D9", true);
+        row("off during a down state: a new streak counts afresh", 3, "xxxx|xxx", "D2 D6", true);
         row("off before the Nth failure: the streak starts again", 3, "xx|x.", "", false);
         row("off before the Nth failure, then three more", 3, "xx|xxx.", "D4 B5", false);
         row("another host: the old down state is no back", 3, "xxxH.", "D2", false);
@@ -203,7 +206,7 @@ private slots:
     // The time down counts the whole seconds that the texts and the log show.
     void durationInShownSeconds() {
         RecordingNotifier notifier;
-        HostAlerts alerts(notifier);
+        LineAlerts alerts(notifier);
         alerts.SetNotifyAfter(1);
         MeasurementOutcome outcome;
         outcome.host = kHost;

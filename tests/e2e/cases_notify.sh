@@ -59,11 +59,17 @@ NtSplitCalls() {
 }
 
 # NtCallsWith <count> <summary>: that many captured calls carry this summary.
-NtCallsWith() {
+NtCallsWith() { NtCallsWhere "$1" "\"$2\"" -xF "   string \"$2\""; }
+
+# NtCallsMatching <count> <extended regex>: that many captured calls carry a summary matching it.
+NtCallsMatching() { NtCallsWhere "$1" "matching \"$2\"" -E "^   string \"$2\"\$"; }
+
+# NtCallsWhere <count> <what> <grep option> <pattern>: that many calls have a line like that.
+NtCallsWhere() {
     local found
     NtSplitCalls
-    found=$(grep -lxF "   string \"$2\"" "$E2E_TMP"/notify-*.call 2>/dev/null | wc -l)
-    E2E_WHY="$found of $NT_CALLS Notify calls with \"$2\""
+    found=$(grep -l "$3" -- "$4" "$E2E_TMP"/notify-*.call 2>/dev/null | wc -l)
+    E2E_WHY="$found of $NT_CALLS Notify calls with $2"
     ((found == $1))
 }
 
@@ -95,16 +101,19 @@ NtIgnoreEchoes() {
         Fail "cannot set icmp_echo_ignore_all=$1 in the program's namespace"
 }
 
-# NtTrayRed: the tray icon shows the red "down" mark (its solid red crossing).
-NtTrayRed() {
+# NtTrayShows <RRGGBB>: the tray icon has pixels of exactly this colour (a state's mark).
+NtTrayShows() {
     local geometry report
     read -r -a geometry <<<"$(Geometry "$E2E_TRAY_ICON")"
     report=$(XDG_RUNTIME_DIR=$E2E_TMP/harness-run "$E2E_SHOT" "$E2E_TRAY_ICON" \
-        "$E2E_ARTIFACTS/$E2E_CASE-tray.png" 0 0 "${geometry[2]}" "${geometry[3]}" FF1A1A \
+        "$E2E_ARTIFACTS/$E2E_CASE-tray.png" 0 0 "${geometry[2]}" "${geometry[3]}" "$1" \
         2>>"$E2E_TMP/shot.err") || return 1
     E2E_WHY="tray icon: $(tr '\n' ';' <<<"$report")"
-    grep -q '^FF1A1A count=[1-9]' <<<"$report"
+    grep -q "^$1 count=[1-9]" <<<"$report"
 }
+
+# NtTrayRed: the tray icon shows the red "down" mark (its solid red crossing).
+NtTrayRed() { NtTrayShows FF1A1A; }
 NtTrayNotRed() { ! NtTrayRed; }
 
 # The tray menu ------------------------------------------------------------------------------

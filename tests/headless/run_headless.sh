@@ -4,7 +4,8 @@
 # namespace where only loopback exists. Needs root; skips (77) without it unless
 # ECHOLOTSE_REQUIRE_NETNS=1.
 #
-#   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile
+#   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile,
+#                                        lossy_line
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
@@ -193,6 +194,78 @@ hostile)
     bound=$((${SANITIZED:-0} == 1 ? 300000 : 40000))
     [ $((rss - rss_before)) -lt $bound ] || fail "memory grew by $((rss - rss_before)) kB"
     stop_program
+    whole_rows_only
+    ;;
+lossy_line)
+    # A lossy line under the running program: replies dropped by the namespace's nftables in the
+    # input hook, so that the echoes time out. First every other reply (runs of one, the loss is
+    # known), then 40 % at random (runs of three and more come by chance), then none at all (the
+    # host stops answering), then all again. One status line per change of state, nothing
+    # between: "schlecht" once, "antwortet nicht" once only for the dead stretch, its return
+    # once, "wieder gut" once; the metrics say the same states.
+    command -v nft >/dev/null || fail "no nft (scripts/install-deps.sh test)"
+    port=$(free_port)
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nMetricsPort='"$port"$'\r\nLossWindowMinutes=0.25\r\nLossMinSamples=15\r\n'
+    log=$(log_of 127.0.0.1)
+    page() { curl -sf "http://127.0.0.1:$port/metrics"; }
+    metric() { page | sed -n "s/^$1 //p"; }
+    state_is() { [ "$(metric "echolotse_state{host=\"127.0.0.1\",state=\"$1\"}")" = 1 ]; }
+    lines_with() { grep -cF -- "$1" "$work/stdout.txt" || true; }
+    said() { grep -qF -- "$1" "$work/stdout.txt"; }
+    rows_at_least() { [ "$(rows_in "$log")" -ge "$1" ]; }
+    # drop_replies <nft match|all|none>: which echo replies the input hook drops from now on.
+    drop_replies() {
+        nft flush chain inet lossy input
+        case $1 in
+        none) ;;
+        all) nft add rule inet lossy input icmp type echo-reply drop ;;
+        *) nft add rule inet lossy input icmp type echo-reply $1 drop ;;
+        esac
+    }
+    # The runs of three or more failures in the log's values from row $1 on.
+    runs_of_three() {
+        tail -n +$(($1 + 2)) "$log" | tr -d '\r' | cut -d, -f4 |
+            awk '$1 == 1000 { run++; next } { if (run >= 3) n++; run = 0 } END { if (run >= 3) n++; print n + 0 }'
+    }
+    nft add table inet lossy
+    nft add chain inet lossy input '{ type filter hook input priority 0; }'
+    start_program
+    wait_for 20 rows_at_least 3 || fail "no three log rows"
+    wait_for 10 state_is gut || fail "metrics do not say gut: $(page | grep state)"
+
+    drop_replies 'numgen inc mod 2 == 0'
+    wait_for 20 rows_at_least $(($(rows_in "$log") + 10)) || fail "measuring stopped"
+    drop_replies 'numgen random mod 100 < 40'
+    random_from=$(rows_in "$log")
+    wait_for 25 said '% Verlust in den letzten' || fail "no \"schlecht\" line: $(tail -n 20 "$work/stdout.txt")"
+    # Random loss until it has made runs of three (each of them a down/up pair under the old
+    # rule), for half a minute at least and a minute at most.
+    started=$SECONDS
+    enough() { [ $((SECONDS - started)) -ge 30 ] && [ "$(runs_of_three "$random_from")" -ge 2 ]; }
+    wait_for 60 enough || true
+    echo "random loss: $(($(rows_in "$log") - random_from)) rows, $(runs_of_three "$random_from") runs of three or more failures"
+    state_is schlecht || fail "metrics do not say schlecht: $(page | grep -E 'state|loss')"
+    ratio=$(metric 'echolotse_loss_ratio{host="127.0.0.1"}')
+    awk -v r="$ratio" 'BEGIN { exit !(r >= 0.1 && r <= 0.8) }' || fail "loss ratio '$ratio' under 40 % loss"
+    page >"$work/metrics-bad.txt"
+    promtool check metrics <"$work/metrics-bad.txt" || fail "promtool refused the page"
+    [ "$(lines_with 'antwortet nicht')" = 0 ] || fail "runs of failures in the lossy stretch were reported as down: $(grep -F antwortet "$work/stdout.txt")"
+
+    drop_replies all
+    wait_for 30 said '127.0.0.1 antwortet nicht' || fail "the dead host inside the lossy stretch was not reported"
+    wait_for 5 state_is antwortet_nicht || fail "metrics do not say antwortet_nicht"
+    drop_replies none
+    wait_for 10 said '127.0.0.1 antwortet wieder' || fail "no return"
+    wait_for 60 said '127.0.0.1 wieder gut nach ' || fail "no \"wieder gut\": $(tail -n 5 "$work/stdout.txt")"
+    wait_for 5 state_is gut || fail "metrics do not say gut again"
+    stop_program
+    grep -E 'Echolotse: 127\.0\.0\.1' "$work/stdout.txt"
+    [ "$(grep -cE '^[0-9-]{10} [0-9:]{8} Echolotse: 127\.0\.0\.1 – [0-9]+ % Verlust in den letzten 1[0-9] Sekunden$' "$work/stdout.txt")" = 1 ] ||
+        fail "not one \"schlecht\" line"
+    for what in 'antwortet nicht' 'antwortet wieder' 'wieder gut nach'; do
+        [ "$(lines_with "127.0.0.1 $what")" = 1 ] || fail "not one line \"$what\""
+    done
+    [ "$(grep -c 'Echolotse: ' "$work/stdout.txt")" = 4 ] || fail "more than the four changes of state"
     whole_rows_only
     ;;
 *)

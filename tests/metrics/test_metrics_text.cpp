@@ -42,6 +42,7 @@ private slots:
         f.Record(Outcome("router", 0, 12, 1'765'000'002'456));
         f.Record(Outcome("router", kOutcomeLookupFailed, -1));
         f.Record(Outcome("router", 11010, -1));
+        f.SetLine(LineState::Bad, 300, 69 / 300.0);
         const QByteArray expected =
             "# HELP echolotse_host_reachable Whether the last measurement got a reply (1) or "
             "not (0).\n"
@@ -84,6 +85,16 @@ private slots:
             "# TYPE echolotse_interval_seconds gauge\n"
             "# UNIT echolotse_interval_seconds seconds\n"
             "echolotse_interval_seconds{host=\"router\"} 5\n"
+            "# HELP echolotse_state The line's state: 1 for the current one of gut, schlecht and "
+            "antwortet_nicht, 0 for the others.\n"
+            "# TYPE echolotse_state gauge\n"
+            "echolotse_state{host=\"router\",state=\"gut\"} 0\n"
+            "echolotse_state{host=\"router\",state=\"schlecht\"} 1\n"
+            "echolotse_state{host=\"router\",state=\"antwortet_nicht\"} 0\n"
+            "# HELP echolotse_loss_ratio Measurements without a reply per measurement over the "
+            "sliding window of the line states (an outage's measurements left out).\n"
+            "# TYPE echolotse_loss_ratio gauge\n"
+            "echolotse_loss_ratio{host=\"router\"} 0.23\n"
             "# EOF\n";
         QCOMPARE(RenderMetrics(f, MetricsFormat::OpenMetrics), expected);
     }
@@ -98,6 +109,45 @@ private slots:
         QVERIFY(text.contains("echolotse_round_trip_seconds_bucket{host=\"h\",le=\"1.000\"} 1\n"));
         QVERIFY(!text.contains("# EOF"));
         QVERIFY(!text.contains("# UNIT"));
+    }
+
+    // The line's state: one sample per state, 1 for the current one; the loss ratio only once
+    // the window holds a measurement, written without trailing zeros.
+    void lineState_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("measurements");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QByteArray>("expected"); // the state's samples and the ratio's line
+        QTest::newRow("gut, no window yet")
+            << int(LineState::Good) << 0 << 0.0
+            << QByteArray("gut\"} 1|schlecht\"} 0|antwortet_nicht\"} 0|");
+        QTest::newRow("antwortet nicht, all lost")
+            << int(LineState::Down) << 20 << 1.0
+            << QByteArray("gut\"} 0|schlecht\"} 0|antwortet_nicht\"} 1|1");
+        QTest::newRow("a third") << int(LineState::Bad) << 3 << 1 / 3.0
+                                 << QByteArray(
+                                        "gut\"} 0|schlecht\"} 1|antwortet_nicht\"} 0|0.3333");
+        QTest::newRow("none lost") << int(LineState::Good) << 300 << 0.0
+                                   << QByteArray("gut\"} 1|schlecht\"} 0|antwortet_nicht\"} 0|0");
+    }
+    void lineState() {
+        QFETCH(int, state);
+        QFETCH(int, measurements);
+        QFETCH(double, ratio);
+        QFETCH(QByteArray, expected);
+        HostFigures f;
+        f.Record(Outcome("h", 0, 1, 0));
+        f.SetLine(LineState(state), measurements, ratio);
+        QByteArrayList got;
+        for (const QByteArray& line : RenderMetrics(f, MetricsFormat::PrometheusText).split('\n')) {
+            if (line.startsWith("echolotse_state{"))
+                got << line.mid(line.indexOf("state=\"") + 7);
+            if (line.startsWith("echolotse_loss_ratio{"))
+                got << line.mid(line.indexOf(' ') + 1);
+        }
+        if (measurements == 0)
+            got << QByteArray();
+        QCOMPARE(got.join('|'), expected);
     }
 
     void nothingMeasuredGivesFamiliesWithoutSamples() {

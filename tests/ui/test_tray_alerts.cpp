@@ -149,6 +149,33 @@ private slots:
         QCOMPARE(program.Tip(), QStringLiteral("Echolotse \u2013 [127.0.0.1] = 12 ms"));
     }
 
+    // A lossy line: the amber icon, the state in the tool tip, one "schlecht" alert; switching
+    // measuring off forgets it.
+    void badLineOnTheTray() {
+        Program program(kMeasuring + "LossMinSamples=10\r\n");
+        DesktopNotifier& desktop = program.app->Alerts().Desktop();
+        QTRY_VERIFY(desktop.BusState() == DesktopNotifier::Bus::Absent);
+        QSignalSpy delivered(&desktop, &DesktopNotifier::Delivered);
+        for (int i = 0; i < 10; ++i)
+            program.Measure();
+        const qint64 upKey = program.app->Tray().LastRecord().hIcon.cacheKey();
+        for (int i = 0; i < 10; ++i) {
+            program.probe.status = i % 2 ? 0 : 11010;
+            program.Measure();
+        }
+        QCOMPARE(program.app->Alerts().ShownState(), LineState::Bad);
+        QVERIFY(!program.app->Alerts().ShowsDown());
+        QVERIFY(program.app->Tray().LastRecord().hIcon.cacheKey() != upKey);
+        QCOMPARE(
+            program.Tip(),
+            QStringLiteral("Echolotse \u2013 schlecht, 25 % Verlust \u2013 [127.0.0.1] = 12 ms"));
+        QCOMPARE(delivered.size(), 1);
+        program.app->MainWindow().DoPinkChk()->click();
+        QCOMPARE(program.app->Alerts().ShownState(), LineState::Good);
+        QCOMPARE(program.app->Tray().LastRecord().hIcon.cacheKey(), upKey);
+        QCOMPARE(program.Tip(), QStringLiteral("Echolotse"));
+    }
+
     // Measuring switched off while down: the tray forgets the down state and the outcome.
     void switchingOffClearsTheTray() {
         Program program(kMeasuring);
