@@ -49,7 +49,7 @@ endforeach()
 set(e2e_long_cases
     sick_network_silent_name_server:60:0 sick_network_echoes_ignored:55:1
     info_placement_640x480:45:0 info_placement_1280x800:45:1 notify_down_and_back:30:0
-    hostile_resolving_names:20:1 hostile_typed_names:15:0)
+    hostile_resolving_names:20:1 hostile_typed_names:15:0 quality_lossy_line:110:1)
 foreach(entry ${e2e_long_cases})
     string(REPLACE ":" ";" fields ${entry})
     list(GET fields 0 case_name)
