@@ -9,7 +9,8 @@ void TrayBalloonNotifier::Notify(const HostAlert& alert) {
     if (!icon)
         return;
     icon->showMessage(alert.summary, alert.body,
-                      alert.kind == HostAlertKind::WentDown ? QSystemTrayIcon::Warning
-                                                            : QSystemTrayIcon::Information,
+                      alert.kind == HostAlertKind::WentDown || alert.kind == HostAlertKind::WentBad
+                          ? QSystemTrayIcon::Warning
+                          : QSystemTrayIcon::Information,
                       kBalloonMs);
 }
