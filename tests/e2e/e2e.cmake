@@ -38,6 +38,10 @@ foreach(case_file ${e2e_case_files})
         math(EXPR e2e_lane "(${e2e_lane} + 1) % 2")
     endforeach()
 endforeach()
+# The lossy line waits for a minute of random loss at most and for the window to clear.
+if(TEST e2e_quality_lossy_line)
+    set_tests_properties(e2e_quality_lossy_line PROPERTIES TIMEOUT 220)
+endif()
 # Thirty opens of the info dialog take longer than one case usually does.
 foreach(case_name info_placement_640x480 info_placement_1280x800)
     if(TEST e2e_${case_name})

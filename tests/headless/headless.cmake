@@ -11,6 +11,8 @@ foreach(case_name run sick_resolver prometheus hostile lossy_line)
             bash ${CMAKE_CURRENT_LIST_DIR}/run_headless.sh $<TARGET_FILE:echolotse> ${case_name})
     set_tests_properties(headless_${case_name} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
 endforeach()
+# The lossy line waits for a minute of random loss at most and for the window to clear twice.
+set_tests_properties(headless_lossy_line PROPERTIES TIMEOUT 220)
 
 add_test(NAME headless_systemd_unit
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/verify_unit.sh $<TARGET_FILE:echolotse>
