@@ -2,10 +2,12 @@
 
 #include "HistoryDayView.h"
 #include "HistoryExport.h"
+#include "HistoryQualityPanel.h"
 #include "HourHeatmap.h"
 #include "common/Clock.h"
 #include "history/HistoryStore.h"
 #include "history/HourFiguresCsv.h"
+#include "quality/QualityCsv.h"
 #include "results/PingLog.h"
 
 #include <QButtonGroup>
@@ -77,6 +79,12 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(dayRow);
+    // The day by its loss, the figures, the outages and the report of the range.
+    quality_ = new HistoryQualityPanel(folder_, this);
+    layout->addWidget(quality_);
+    connect(dayView_, &HistoryDayView::DayDrawn, quality_,
+            [this] { quality_->ShowDay(dayView_->Samples()); });
+    connect(quality_, &HistoryQualityPanel::DayWanted, dayView_, &HistoryDayView::ShowDay);
     layout->addLayout(controls);
     // A year of days may need more height than the screen has: then the heatmap scrolls.
     auto* heatmapArea = new QScrollArea(this);
@@ -126,7 +134,7 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
                    [this](const QString& path) { return SaveFigures(path); });
     });
 
-    resize(760, 720);
+    resize(760, 900);
     SetHost(host);
 }
 
@@ -165,6 +173,7 @@ void HistoryWindow::Request() {
     heatmap_->SetDays(first_, last_, store_.FiguresOver(host_, first_, last_));
     state_->setText(QStringLiteral("Wird gelesen …"));
     store_.Request(host_, first_, last_);
+    quality_->LoadRange(host_, first_, last_);
     slowLoad_.start();
 }
 
@@ -194,7 +203,8 @@ QString HistoryWindow::SaveHeatmapPicture(const QString& path) const {
 }
 
 QByteArray HistoryWindow::FiguresCsv() const {
-    return HourFiguresCsv(store_.FiguresOver(host_, first_, last_));
+    return AddQualityColumns(HourFiguresCsv(store_.FiguresOver(host_, first_, last_)),
+                             quality_->Quality());
 }
 
 QString HistoryWindow::SaveFigures(const QString& path) const {
