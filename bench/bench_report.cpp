@@ -51,14 +51,29 @@ long PeakKb() {
     return Bench::StatusKb(QStringLiteral("self"), "VmHWM");
 }
 
-void Print(const char* what, double ms, long peakKb, long baseKb) {
-    std::printf("  %-52s %9.1f ms, peak resident %7.1f MB (%+.1f MB over the %.1f MB before)\n",
-                what, ms, peakKb / 1024.0, (peakKb - baseKb) / 1024.0, baseKb / 1024.0);
-}
+// Wall time, this process's CPU time and peak resident memory since the start of a step.
+struct Step {
+    double wall0 = Bench::MonotonicUs();
+    double cpu0 = Bench::ProcessCpuUs();
+    long before = 0;
+    Step() {
+        ResetPeak();
+        before = Bench::SelfRssKb();
+        wall0 = Bench::MonotonicUs();
+        cpu0 = Bench::ProcessCpuUs();
+    }
+    void Print(const char* what) const {
+        const long peak = PeakKb();
+        std::printf("  %-48s %8.1f ms wall, %6.2f s CPU, peak resident %5.1f MB (%+.1f MB)\n", what,
+                    (Bench::MonotonicUs() - wall0) / 1000.0, (Bench::ProcessCpuUs() - cpu0) / 1e6,
+                    peak / 1024.0, (peak - before) / 1024.0);
+    }
+};
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -75,6 +90,10 @@ int main(int argc, char* argv[]) {
     const QDate last = QDate::currentDate();
     const QDate first = last.addDays(1 - kYear);
     std::printf("== The report for a year of one-second logs (bench_report) ==\n");
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    loadAverage.open(QIODevice::ReadOnly);
+    std::printf("  %d cores, load average %s", int(sysconf(_SC_NPROCESSORS_ONLN)),
+                loadAverage.readAll().left(15).append('\n').constData());
 
     const double g0 = Bench::MonotonicUs();
     qint64 bytes = 0;
@@ -92,26 +111,20 @@ int main(int argc, char* argv[]) {
 
     // The history window's load: a fresh store reads every file to hour figures.
     {
-        ResetPeak();
-        const long before = Bench::SelfRssKb();
         HistoryStore store(folder);
         QEventLoop wait;
         QObject::connect(&store, &HistoryStore::Loaded, &wait, &QEventLoop::quit);
         QTimer::singleShot(600000, &wait, &QEventLoop::quit);
-        const double t0 = Bench::MonotonicUs();
+        const Step step;
         store.Request(host, first, last);
         wait.exec();
-        Print("history window's load (HistoryStore, 2 threads)",
-              (Bench::MonotonicUs() - t0) / 1000.0, PeakKb(), before);
+        step.Print("history window's load (HistoryStore, 2 threads)");
     }
     // The history window's outage list and figures of the range.
     {
-        ResetPeak();
-        const long before = Bench::SelfRssKb();
-        const double t0 = Bench::MonotonicUs();
+        const Step step;
         const RangeQualityReading reading = ReadRangeQuality(folder, host, first, last, 3);
-        Print("outages and figures (ReadRangeQuality, 1 thread)",
-              (Bench::MonotonicUs() - t0) / 1000.0, PeakKb(), before);
+        step.Print("outages and figures (ReadRangeQuality, 2 threads)");
         std::printf("    %zu outages, %zu stretches not measured, availability %.3f %%\n",
                     reading.quality.outages.size(), reading.quality.unmeasured.size(),
                     reading.quality.AvailabilityPercent());
@@ -119,14 +132,12 @@ int main(int argc, char* argv[]) {
     // The report in this process.
     const QString pdf = folder + QStringLiteral("bericht.pdf");
     {
-        ResetPeak();
-        const long before = Bench::SelfRssKb();
-        const double t0 = Bench::MonotonicUs();
+        const Step step;
         const ReportContent content = ReadReportContent(folder, host, first, last, 3);
-        const double read = (Bench::MonotonicUs() - t0) / 1000.0;
+        const double read = (Bench::MonotonicUs() - step.wall0) / 1000.0;
         const QString error = WriteReportPdf(pdf, content);
-        const double all = (Bench::MonotonicUs() - t0) / 1000.0;
-        Print("report in the process (read + PDF)", all, PeakKb(), before);
+        const double all = (Bench::MonotonicUs() - step.wall0) / 1000.0;
+        step.Print("report in the process (read + PDF)");
         std::printf("    reading %.1f ms, the PDF %.1f ms, %.0f kB%s\n", read, all - read,
                     QFileInfo(pdf).size() / 1024.0,
                     error.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + error + ')'));

@@ -1,8 +1,9 @@
-// Reads the quality of a host's range of days from its log files (one file after the other,
-// each with the day reader, so a year of one-second logs holds one day's samples at a time).
+// Reads the quality of a host's range of days from its log files, each with the day reader, on
+// two threads of its own (a year of one-second logs holds two days' samples at a time).
 // A cache, when given, keeps each day's summary with the file's size and time: a file that did
 // not change is not read again (today's file grows and is read again). A pure function of the
-// folder and the cache: any thread may call it with a cache of its own.
+// folder and the cache: any thread may call it with a cache of its own (it waits for its two
+// threads before it returns).
 #pragma once
 
 #include "RangeQuality.h"
