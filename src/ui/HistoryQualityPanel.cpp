@@ -41,7 +41,6 @@ HistoryQualityPanel::HistoryQualityPanel(QString folder, QWidget* parent)
     rangeLine_->setTextFormat(Qt::PlainText);
     rangeLine_->setWordWrap(true);
     outages_ = new OutageListView(this);
-    outages_->setMaximumHeight(130);
     report_ = new QPushButton(QStringLiteral("Bericht…"), this);
     report_->setAccessibleName(QStringLiteral("Bericht als PDF schreiben"));
     report_->setToolTip(QStringLiteral(
@@ -52,11 +51,9 @@ HistoryQualityPanel::HistoryQualityPanel(QString folder, QWidget* parent)
     list->addWidget(outages_, 1);
     list->addWidget(report_, 0, Qt::AlignTop);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(lossView_);
-    layout->addWidget(dayLine_);
     layout->addWidget(rangeLine_);
-    layout->addLayout(list);
+    layout->addWidget(lossView_);
+    layout->addLayout(list, 1);
 
     connect(outages_, &OutageListView::StretchChosen, this, [this](QDate day, LossDayMark mark) {
         mark_ = std::pair{day, mark};

@@ -1,6 +1,7 @@
-// The history window's quality part: the shown day drawn by its loss (LossDayView) with its
-// availability, p95 and jitter, the shown range's figures, its outages and unmeasured
-// stretches (OutageListView) and "Bericht…", which writes the range's PDF report. The range's
+// The history window's quality part: the shown range's figures, the shown day drawn by its
+// loss (LossDayView), the range's outages and unmeasured stretches (OutageListView) and
+// "Bericht…", which writes the range's PDF report; and a line of the day's availability, p95
+// and jitter that the window places under the day's figures. The range's
 // quality is read off the window's thread (RangeQualityLoader), the report too. Window's
 // thread only.
 #pragma once
@@ -41,6 +42,7 @@ public:
     OutageListView& Outages() const { return *outages_; }
     QPushButton* ReportButton() const { return report_; }
     QString DayLine() const;
+    QLabel& DayLineLabel() const { return *dayLine_; }
     QString RangeLine() const;
 
 signals:

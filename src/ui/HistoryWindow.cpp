@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,9 +80,10 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(dayRow);
-    // The day by its loss, the figures, the outages and the report of the range.
+    // The day's availability, p95 and jitter under its figures; the day by its loss, the
+    // range's figures, its outages and the report in a tab beside the heatmap.
     quality_ = new HistoryQualityPanel(folder_, this);
-    layout->addWidget(quality_);
+    layout->addWidget(&quality_->DayLineLabel());
     connect(dayView_, &HistoryDayView::DayDrawn, quality_,
             [this] { quality_->ShowDay(dayView_->Samples()); });
     connect(quality_, &HistoryQualityPanel::DayWanted, dayView_, &HistoryDayView::ShowDay);
@@ -92,7 +94,10 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
     heatmapArea->setWidgetResizable(true);
     heatmapArea->setFrameShape(QFrame::NoFrame);
     heatmapArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(heatmapArea, 1);
+    auto* lower = new QTabWidget(this);
+    lower->addTab(heatmapArea, QStringLiteral("Stundenübersicht"));
+    lower->addTab(quality_, QStringLiteral("Verlust und Ausfälle"));
+    layout->addWidget(lower, 1);
     layout->addWidget(progress_);
     layout->addWidget(state_);
 
@@ -134,7 +139,7 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
                    [this](const QString& path) { return SaveFigures(path); });
     });
 
-    resize(760, 900);
+    resize(760, 720);
     SetHost(host);
 }
 

@@ -19,7 +19,7 @@ public:
     // The picture as shown at the widget's size.
     QImage Picture() const;
 
-    QSize sizeHint() const override { return {720, 150}; }
+    QSize sizeHint() const override { return {720, 130}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,6 +14,7 @@
 #include "ui/OutageListView.h"
 
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -53,6 +54,13 @@ int BarHeight(const QImage& image, qint64 second, QColor* colour) {
     return height;
 }
 
+// Colours within a few steps of each other (a column's share may be a little off the block's).
+bool Near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <=
+           30;
+}
+
 } // namespace
 
 class TestHistoryQuality : public QObject {
@@ -69,9 +77,10 @@ void TestHistoryQuality::LossViewFiguresAndOutages() {
     clock.now = QDateTime(kToday, QTime(20, 0));
     HistoryStore store(folder.Path());
     HistoryWindow window(store, folder.Path(), kHost, clock);
-    window.resize(800, 900);
+    window.resize(800, 720);
     window.show();
     HistoryQualityPanel& quality = window.Quality();
+    window.findChild<QTabWidget*>()->setCurrentWidget(&quality);
     QSignalSpy loaded(&quality, &HistoryQualityPanel::RangeLoaded);
     QVERIFY(loaded.wait(10000));
     QTRY_COMPARE_WITH_TIMEOUT(quality.LossView().Samples().Size(), qsizetype(20 * 3600 - 3600),
@@ -84,14 +93,10 @@ void TestHistoryQuality::LossViewFiguresAndOutages() {
     const int low = BarHeight(picture, 2 * 3600 + 900, &colour);
     QVERIFY2(low >= 2 && low <= plotHeight / 20, qPrintable(QString::number(low)));
     // About 2 % (two or three of a column's measurements): near the scale's 2 %.
-    const QColor two = ScaleColour(HeatmapColouring::Loss, 2.0);
-    QVERIFY2(std::abs(colour.red() - two.red()) + std::abs(colour.green() - two.green()) +
-                     std::abs(colour.blue() - two.blue()) <=
-                 30,
-             qPrintable(colour.name()));
+    QVERIFY2(Near(colour, ScaleColour(HeatmapColouring::Loss, 2.0)), qPrintable(colour.name()));
     const int half = BarHeight(picture, 8 * 3600 + 900, &colour);
     QVERIFY2(std::abs(half - plotHeight / 2) <= plotHeight / 20, qPrintable(QString::number(half)));
-    QCOMPARE(colour, ScaleColour(HeatmapColouring::Loss, 50.0));
+    QVERIFY2(Near(colour, ScaleColour(HeatmapColouring::Loss, 50.0)), qPrintable(colour.name()));
     const int full = BarHeight(picture, 14 * 3600 + 900, &colour);
     QCOMPARE(full, plotHeight);
     QCOMPARE(colour, QColor(200, 20, 20));
