@@ -6,6 +6,7 @@
 #include "history/HostLogFiles.h"
 #include "system/LoadSettings.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -24,6 +25,20 @@ QString DayText(QDate day) {
     return day.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+// A target that would replace one of the program's own files in its folder: a day log, the
+// settings file or the program itself.
+bool IsProgramFile(const QString& target, const QString& folder) {
+    const QFileInfo info(target);
+    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (dir.isEmpty() || dir != QFileInfo(folder).canonicalFilePath())
+        return false;
+    const QString name = info.fileName();
+    return name.toUpper().endsWith(QStringLiteral("-PINGPROTOKOLL.CSV")) ||
+           name == SettingsFileName() ||
+           QFileInfo(info.absoluteFilePath()).canonicalFilePath() ==
+               QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
 } // namespace
 
 ReportOutcome RunReportCommand(const ReportRequest& request, const QString& folder,
@@ -39,6 +54,10 @@ ReportOutcome RunReportCommand(const ReportRequest& request, const QString& fold
                                       .arg(DayText(*to), DayText(*from))};
     if (request.target.isEmpty())
         return {kReportExitUsage, QStringLiteral("Es fehlt die Datei, in die der Bericht soll.")};
+    if (IsProgramFile(request.target, folder))
+        return {kReportExitUsage,
+                QStringLiteral("„%1“ ist eine Datei des Programms; der Bericht ersetzt sie nicht.")
+                    .arg(QFileInfo(request.target).fileName())};
 
     // The first read names the settings file; NotifyAfter is read from the same.
     const QString settingsHost = TrimBlanks(

@@ -287,6 +287,16 @@ void TestReport::CommandLineErrors_data() {
     QTest::newRow("another host's range")
         << QStringList{"--report", "2026-03-01", "2026-03-03", pdf, "--host", "localhost"} << 1
         << "Keine Protokolldatei von localhost vom 01.03.2026 bis 03.03.2026 in ";
+    QTest::newRow("a log file as target")
+        << QStringList{"--report", "2026-03-01", "2026-03-03",
+                       "%/BERICHT.EXAMPLE@2026.03.01-PINGPROTOKOLL.CSV"}
+        << 2 << "„BERICHT.EXAMPLE@2026.03.01-PINGPROTOKOLL.CSV“ ist eine Datei des Programms";
+    QTest::newRow("the settings file as target")
+        << QStringList{"--report", "2026-03-01", "2026-03-03", "%/Echolotse.ini"} << 2
+        << "„Echolotse.ini“ ist eine Datei des Programms";
+    QTest::newRow("the program as target")
+        << QStringList{"--report", "2026-03-01", "2026-03-03", "%/echolotse"} << 2
+        << "„echolotse“ ist eine Datei des Programms";
     QTest::newRow("unwritable target")
         << QStringList{"--report", "2026-03-01",     "2026-03-03", "@/kein/Ordner/b.pdf",
                        "--host",   "bericht.example"}
@@ -303,14 +313,24 @@ void TestReport::CommandLineErrors() {
     settings.write("[Options]\r\nServer=bericht.example\r\n");
     settings.close();
     TempFolder target;
-    for (QString& argument : arguments)
+    for (QString& argument : arguments) {
         argument.replace(QStringLiteral("@/"), target.Path());
+        argument.replace(QStringLiteral("%/"), folder.folder.Path()); // the program's folder
+    }
+    const QStringList before = FilesIn(folder.folder.Path());
+    QFile log(folder.folder.File(QStringLiteral("BERICHT.EXAMPLE@2026.03.01-PINGPROTOKOLL.CSV")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logBytes = log.readAll();
+    log.close();
     int got = -1;
     QString err;
     Run(folder.program, arguments, &got, &err);
     QVERIFY2(err.contains(message), qPrintable(err));
     QCOMPARE(got, exitCode);
     QCOMPARE(FilesIn(target.Path()), QStringList());
+    QCOMPARE(FilesIn(folder.folder.Path()), before);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), logBytes);
 }
 
 QTEST_MAIN(TestReport)
