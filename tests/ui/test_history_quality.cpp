@@ -1,7 +1,7 @@
 // The history window's quality part over log files: the day drawn by its loss (columns of 2 %,
 // 50 % and 100 % loss with bars of their share and colour), the day's and the range's figures,
-// the outage list (a gap as "nicht gemessen"), and a click on an outage showing its day with
-// the stretch marked.
+// the outage list (a gap as "nicht gemessen"), a click on an outage showing its day with the
+// stretch marked, and "Bericht…" writing the range's PDF through its save dialog.
 #include "FakeClock.h"
 #include "TempFolder.h"
 #include "history/HistoryStore.h"
@@ -13,6 +13,10 @@
 #include "ui/LossDayView.h"
 #include "ui/OutageListView.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -67,6 +71,7 @@ class TestHistoryQuality : public QObject {
     Q_OBJECT
 private slots:
     void LossViewFiguresAndOutages();
+    void ReportButtonWritesThePdf();
 };
 
 void TestHistoryQuality::LossViewFiguresAndOutages() {
@@ -134,6 +139,49 @@ void TestHistoryQuality::LossViewFiguresAndOutages() {
     QCOMPARE(marked.pixelColor(x(14 * 3600 + 900), 1), kMarkColour);
     QVERIFY(marked.pixelColor(x(13 * 3600), 1) != kMarkColour);
     QVERIFY(marked.pixelColor(x(15 * 3600), 1) != kMarkColour);
+}
+
+void TestHistoryQuality::ReportButtonWritesThePdf() {
+    TempFolder folder;
+    QVERIFY(WriteLogDay(folder.Path(), kHost, kToday, Day()));
+    FakeClock clock;
+    clock.now = QDateTime(kToday, QTime(20, 0));
+    HistoryStore store(folder.Path());
+    HistoryWindow window(store, folder.Path(), kHost, clock);
+    window.show();
+    HistoryQualityPanel& quality = window.Quality();
+    QSignalSpy loaded(&quality, &HistoryQualityPanel::RangeLoaded);
+    QVERIFY(loaded.wait(10000));
+
+    // The save dialog offers "<host>-Bericht-<last day>.pdf" in the home folder (no documents
+    // folder there); it is accepted as offered.
+    TempFolder out;
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(out.dir.path()));
+    const QString pdf = out.File(QStringLiteral("router-Bericht-2001-03-10.pdf"));
+    QString offered;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        offered = dialog->selectedFiles().value(0);
+        static_cast<QDialog*>(dialog)->accept(); // as the "Speichern" button does
+    });
+    QSignalSpy done(&quality, &HistoryQualityPanel::ReportDone);
+    quality.ReportButton()->click();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.first().first().toString(), QString());
+    QVERIFY2(offered.endsWith(QStringLiteral("/router-Bericht-2001-03-10.pdf")),
+             qPrintable(offered));
+    QVERIFY(quality.ReportButton()->isEnabled());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(20000));
+    const QString read = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(read.contains(QStringLiteral("Zeitraum: 09.02.2001 bis 10.03.2001 (30 Tage, 1 mit "
+                                          "Protokolldatei)")),
+             qPrintable(read));
+    QVERIFY(read.contains(QStringLiteral("10.03.2001 14:00:00")));
 }
 
 QTEST_MAIN(TestHistoryQuality)
