@@ -160,13 +160,18 @@ void TestHistoryQuality::ReportButtonWritesThePdf() {
     qputenv("HOME", QFile::encodeName(out.dir.path()));
     const QString pdf = out.File(QStringLiteral("router-Bericht-2001-03-10.pdf"));
     QString offered;
-    QTimer::singleShot(200, [&] {
+    // Looked for until it is open (a slow machine may take a while to show it).
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        answer.stop();
         offered = dialog->selectedFiles().value(0);
         static_cast<QDialog*>(dialog)->accept(); // as the "Speichern" button does
     });
+    answer.start();
     QSignalSpy done(&quality, &HistoryQualityPanel::ReportDone);
     quality.ReportButton()->click();
     QVERIFY(done.wait(20000));
