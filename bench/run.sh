@@ -18,7 +18,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$repo/build-bench}
-order=(cycle accuracy timeout startup idle day history history_window stall running_cost)
+order=(cycle accuracy timeout startup idle day history history_window report stall running_cost)
 if [ $# -gt 0 ]; then order=("$@"); fi
 
 runner=()

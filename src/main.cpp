@@ -1,13 +1,18 @@
-// Program entry: the command line first (--headless, --help, --version); then one program per
-// folder, the main window and its start sequence, or the program without a window. The
-// window program ends when the main window is unloaded and no other window of it is left.
+// Program entry: the command line first (--headless, --report, --help, --version); then one program
+// per folder, the main window and its start sequence, or the program without a window. The window
+// program ends when the main window is unloaded and no other window of it is left.
+#include "common/AppFolder.h"
+#include "common/ProfileSettings.h"
 #include "headless/CommandLine.h"
 #include "headless/RunHeadless.h"
+#include "report/ReportCommand.h"
+#include "system/LoadSettings.h"
 #include "ui/RunProgram.h"
 #include "ui/SmallImageTransfer.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -19,6 +24,13 @@ QStringList Arguments(int argc, char* argv[]) {
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+// Qt's own warnings (a missing XDG_RUNTIME_DIR on a server, fonts) are not the report's
+// business: a cron job's mail holds only what the report says.
+void QuietQtWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
 void Print(std::FILE* to, const QString& text) {
@@ -44,6 +56,19 @@ int main(int argc, char* argv[]) {
     case StartMode::Headless: {
         QCoreApplication app(argc, argv);
         return RunHeadless(app);
+    }
+    case StartMode::Report: {
+        // A report needs fonts and a painter, never a display: the offscreen platform.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(QuietQtWarnings);
+        QGuiApplication app(argc, argv);
+        ProfileSettings profile;
+        const ReportOutcome outcome =
+            RunReportCommand({line.report[0], line.report[1], line.report[2], line.reportHost},
+                             AppFolder(), profile, AppFolder() + SettingsFileName());
+        if (!outcome.message.isEmpty())
+            Print(stderr, QStringLiteral("%1: %2\n").arg(programName, outcome.message));
+        return outcome.exitStatus;
     }
     case StartMode::Window:
         break;

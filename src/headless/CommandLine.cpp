@@ -12,11 +12,26 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             return {StartMode::Help, {}};
         if (argument == QLatin1String("--version"))
             return {StartMode::Version, {}};
-        if (argument == QLatin1String("--headless"))
+        if (argument == QLatin1String("--headless")) {
             result.mode = StartMode::Headless;
-        else
+        } else if (argument == QLatin1String("--report")) {
+            if (i + 3 >= arguments.size())
+                return {StartMode::Error, QStringLiteral("„--report“ braucht VON BIS DATEI")};
+            result.report = arguments.mid(i + 1, 3);
+            i += 3;
+        } else if (argument == QLatin1String("--host")) {
+            if (i + 1 >= arguments.size())
+                return {StartMode::Error, QStringLiteral("„--host“ braucht einen Host")};
+            result.reportHost = arguments[++i];
+        } else
             return {StartMode::Error, QStringLiteral("unbekannte Option „%1“").arg(argument)};
     }
+    if (!result.report.isEmpty() && result.mode == StartMode::Headless)
+        return {StartMode::Error, QStringLiteral("„--report“ und „--headless“ schließen sich aus")};
+    if (!result.reportHost.isNull() && result.report.isEmpty())
+        return {StartMode::Error, QStringLiteral("„--host“ gilt nur mit „--report“")};
+    if (!result.report.isEmpty())
+        result.mode = StartMode::Report;
     return result;
 }
 
@@ -33,6 +48,11 @@ QString HelpText(const QString& programName) {
                "      --headless   ohne Fenster messen: jede Messung als Zeile auf der\n"
                "                   Standardausgabe und im Protokoll; SIGHUP liest die\n"
                "                   Einstellungen neu, SIGTERM und SIGINT beenden\n"
+               "      --report VON BIS DATEI [--host HOST]\n"
+               "                   den Bericht der Tage VON bis BIS (JJJJ-MM-TT) als PDF in\n"
+               "                   DATEI schreiben, aus den Protokolldateien neben dem\n"
+               "                   Programm (HOST: sonst der Host der Einstellungen); misst\n"
+               "                   nicht und schreibt sonst nichts\n"
                "      --help       diese Hilfe anzeigen und beenden\n"
                "      --version    Versionsinformation anzeigen und beenden\n"
                "\n"
@@ -41,7 +61,9 @@ QString HelpText(const QString& programName) {
                "andere Adresse).\n"
                "\n"
                "Exit-Status: 0 bei Erfolg, 1 wenn das Programm in diesem Ordner schon läuft oder\n"
-               "nicht starten kann, 2 bei falschem Aufruf.\n")
+               "nicht starten kann\n"
+               "(bei --report: keine Protokolldatei im Zeitraum oder DATEI nicht schreibbar),\n"
+               "2 bei falschem Aufruf (auch ein falsches Datum bei --report).\n")
         .arg(programName);
 }
 

@@ -6,11 +6,14 @@
 #include <QString>
 #include <QStringList>
 
-enum class StartMode { Window, Headless, Help, Version, Error };
+enum class StartMode { Window, Headless, Report, Help, Version, Error };
 
 struct CommandLine {
     StartMode mode = StartMode::Window;
     QString error; // with StartMode::Error: what to tell the user
+    // With StartMode::Report: "--report VON BIS DATEI [--host HOST]" as given (checked later).
+    QStringList report; // VON, BIS, DATEI
+    QString reportHost;
 };
 
 CommandLine ParseCommandLine(const QStringList& arguments);

@@ -1,5 +1,7 @@
 #include "RoundTripFigures.h"
 
+#include <algorithm>
+
 namespace {
 
 // The reply of the given rank (0-based) in ascending order.
@@ -58,4 +60,13 @@ RoundTripFigures RoundTripTally::Figures() const {
             (ReplyOfRank(replies_, replies / 2 - 1) + ReplyOfRank(replies_, replies / 2)) / 2.0;
     }
     return figures;
+}
+
+qint32 RoundTripTally::PercentileMs(int percent) const {
+    const qint64 replies = measurements_ - failures_;
+    if (replies <= 0)
+        return 0;
+    // Whole numbers only: 0.95 * 20 must be position 19, not 19.000000000000004.
+    const qint64 position = (qint64(std::clamp(percent, 1, 100)) * replies + 99) / 100;
+    return ReplyOfRank(replies_, position - 1);
 }

@@ -30,6 +30,9 @@ public:
     void Add(const RoundTripTally& other);
     RoundTripFigures Figures() const;
     qint64 Measurements() const { return measurements_; }
+    // The round trip at or below which percent (1 to 100) of the replies lie, by nearest rank:
+    // the reply at ascending position ceil(percent / 100 * replies). 0 without replies.
+    qint32 PercentileMs(int percent) const;
 
 private:
     std::array<quint32, kLoggedFailureMs> replies_{}; // replies per whole millisecond

@@ -2,10 +2,12 @@
 
 #include "HistoryDayView.h"
 #include "HistoryExport.h"
+#include "HistoryQualityPanel.h"
 #include "HourHeatmap.h"
 #include "common/Clock.h"
 #include "history/HistoryStore.h"
 #include "history/HourFiguresCsv.h"
+#include "quality/QualityCsv.h"
 #include "results/PingLog.h"
 
 #include <QButtonGroup>
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,6 +80,13 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(dayRow);
+    // The day's availability, p95 and jitter under its figures; the day by its loss, the
+    // range's figures, its outages and the report in a tab beside the heatmap.
+    quality_ = new HistoryQualityPanel(folder_, this);
+    layout->addWidget(&quality_->DayLineLabel());
+    connect(dayView_, &HistoryDayView::DayDrawn, quality_,
+            [this] { quality_->ShowDay(dayView_->Samples()); });
+    connect(quality_, &HistoryQualityPanel::DayWanted, dayView_, &HistoryDayView::ShowDay);
     layout->addLayout(controls);
     // A year of days may need more height than the screen has: then the heatmap scrolls.
     auto* heatmapArea = new QScrollArea(this);
@@ -84,7 +94,10 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
     heatmapArea->setWidgetResizable(true);
     heatmapArea->setFrameShape(QFrame::NoFrame);
     heatmapArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(heatmapArea, 1);
+    auto* lower = new QTabWidget(this);
+    lower->addTab(heatmapArea, QStringLiteral("Stundenübersicht"));
+    lower->addTab(quality_, QStringLiteral("Verlust und Ausfälle"));
+    layout->addWidget(lower, 1);
     layout->addWidget(progress_);
     layout->addWidget(state_);
 
@@ -165,6 +178,7 @@ void HistoryWindow::Request() {
     heatmap_->SetDays(first_, last_, store_.FiguresOver(host_, first_, last_));
     state_->setText(QStringLiteral("Wird gelesen …"));
     store_.Request(host_, first_, last_);
+    quality_->LoadRange(host_, first_, last_);
     slowLoad_.start();
 }
 
@@ -194,7 +208,8 @@ QString HistoryWindow::SaveHeatmapPicture(const QString& path) const {
 }
 
 QByteArray HistoryWindow::FiguresCsv() const {
-    return HourFiguresCsv(store_.FiguresOver(host_, first_, last_));
+    return AddQualityColumns(HourFiguresCsv(store_.FiguresOver(host_, first_, last_)),
+                             quality_->Quality());
 }
 
 QString HistoryWindow::SaveFigures(const QString& path) const {

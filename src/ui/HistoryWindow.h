@@ -5,7 +5,7 @@
 // Window's thread only.
 #pragma once
 
-#include "HeatmapScale.h"
+#include "pictures/HeatmapScale.h"
 
 #include <QDate>
 #include <QString>
@@ -16,6 +16,7 @@
 
 class Clock;
 class HistoryDayView;
+class HistoryQualityPanel;
 class HistoryStore;
 class HourHeatmap;
 class QButtonGroup;
@@ -57,6 +58,7 @@ public:
 
     HistoryDayView& DayView() const { return *dayView_; }
     HourHeatmap& Heatmap() const { return *heatmap_; }
+    HistoryQualityPanel& Quality() const { return *quality_; }
     QProgressBar* ProgressBar() const { return progress_; }
     QComboBox* RangeChoice() const { return range_; }
     QRadioButton* LossChoice() const { return byLoss_; }
@@ -81,6 +83,7 @@ private:
     QDate last_;
     HistoryDayView* dayView_ = nullptr;
     HourHeatmap* heatmap_ = nullptr;
+    HistoryQualityPanel* quality_ = nullptr;
     QComboBox* range_ = nullptr;
     QRadioButton* byLoss_ = nullptr;
     QRadioButton* byMedian_ = nullptr;

@@ -11,13 +11,9 @@
 
 namespace {
 
-constexpr int kHourLabelHeight = 16; // px above the cells
-constexpr int kLegendHeight = 40;    // px below the cells: bar and labels
-constexpr int kMargin = 4;
-
-QString DayLabel(QDate day) {
-    return DayText(day);
-}
+constexpr int kHourLabelHeight = HeatmapPicture::kHourLabelHeight;
+constexpr int kLegendHeight = HeatmapPicture::kLegendHeight;
+constexpr int kMargin = HeatmapPicture::kMargin;
 
 } // namespace
 
@@ -52,29 +48,21 @@ int HourHeatmap::Rows() const {
 }
 
 QRect HourHeatmap::CellArea() const {
-    const int left = fontMetrics().horizontalAdvance(DayLabel(QDate(2000, 12, 30))) + 2 * kMargin;
-    const int top = kHourLabelHeight + kMargin;
-    return QRect(left, top, std::max(width() - left - kMargin, 24),
-                 std::max(height() - top - kLegendHeight - kMargin, 1));
+    return Picture().CellArea();
 }
 
 QRect HourHeatmap::CellRect(int row, int hour) const {
-    const int rows = Rows();
-    if (row < 0 || row >= rows || hour < 0 || hour >= kHoursPerDay)
-        return {};
-    const QRect area = CellArea();
-    // Edges at whole pixels of the even split, so cells tile the area without gaps.
-    const int x0 = area.left() + area.width() * hour / kHoursPerDay;
-    const int x1 = area.left() + area.width() * (hour + 1) / kHoursPerDay;
-    const int y0 = area.top() + int(qint64(area.height()) * row / rows);
-    const int y1 = area.top() + int(qint64(area.height()) * (row + 1) / rows);
-    return QRect(QPoint(x0, y0), QPoint(x1 - 1, std::max(y1 - 1, y0)));
+    return Picture().CellRect(row, hour);
 }
 
 QRect HourHeatmap::LegendBar() const {
-    const QRect area = CellArea();
-    const int width = std::min(area.width(), 320);
-    return QRect(area.left(), area.bottom() + 1 + 8, width, 12);
+    return Picture().LegendBar();
+}
+
+HeatmapPicture HourHeatmap::Picture() const {
+    HeatmapPicture picture(size(), font(), first_, last_, days_, colouring_);
+    picture.SetColours(palette().color(QPalette::Window), palette().color(QPalette::WindowText));
+    return picture;
 }
 
 int HourHeatmap::HourAt(QPoint point) const {
@@ -99,8 +87,7 @@ QDate HourHeatmap::DayAt(QPoint point) const {
 }
 
 const RoundTripFigures* HourHeatmap::HourFigures(QDate day, int hour) const {
-    const auto found = days_.find(day);
-    return found == days_.end() ? nullptr : &found->second.hours[size_t(hour)];
+    return Picture().HourFigures(day, hour);
 }
 
 QString HourHeatmap::TextAt(QPoint point) const {
@@ -129,71 +116,7 @@ QSize HourHeatmap::minimumSizeHint() const {
 
 void HourHeatmap::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QRect area = CellArea();
-    const QFontMetrics metrics = fontMetrics();
-
-    // Hour labels above every second column (every column when there is room).
-    const int step =
-        area.width() / kHoursPerDay >= metrics.horizontalAdvance(QStringLiteral("00")) + 6 ? 1 : 2;
-    for (int hour = 0; hour < kHoursPerDay; hour += step) {
-        const QRect cell = CellRect(0, hour);
-        painter.drawText(QRect(cell.left(), kMargin, cell.width(), kHourLabelHeight),
-                         Qt::AlignHCenter | Qt::AlignBottom, QString::number(hour));
-    }
-
-    const int rows = Rows();
-    // Day labels where they fit: every n-th row, so that no two labels overlap.
-    const int lineHeight = metrics.height();
-    const int rowsPerLabel =
-        rows == 0 ? 1 : std::max(1, int(std::ceil(double(lineHeight) * rows / area.height())));
-    for (int row = 0; row < rows; ++row) {
-        const QDate day = first_.addDays(row);
-        for (int hour = 0; hour < kHoursPerDay; ++hour) {
-            const RoundTripFigures* figures = HourFigures(day, hour);
-            QRect cell = CellRect(row, hour);
-            // Rows tall enough keep a line of background between them, so days stay apart.
-            if (cell.height() >= 6)
-                cell.setBottom(cell.bottom() - 1);
-            painter.fillRect(cell, figures ? CellColour(colouring_, *figures) : kNoMeasurementGrey);
-        }
-        if (row % rowsPerLabel == 0) {
-            const QRect cell = CellRect(row, 0);
-            const QRect label(0, cell.center().y() - lineHeight / 2, area.left() - kMargin,
-                              lineHeight);
-            painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, DayLabel(day));
-        }
-    }
-    PaintLegend(painter);
-}
-
-void HourHeatmap::PaintLegend(QPainter& painter) const {
-    const QRect bar = LegendBar();
-    for (int x = 0; x < bar.width(); ++x) {
-        const double position = bar.width() > 1 ? double(x) / (bar.width() - 1) : 0.0;
-        painter.fillRect(QRect(bar.left() + x, bar.top(), 1, bar.height()),
-                         LegendColour(colouring_, position));
-    }
-    const std::vector<ScaleStop>& stops = ScaleStops(colouring_);
-    const QFontMetrics metrics = fontMetrics();
-    const int labelTop = bar.bottom() + 2;
-    for (size_t i = 0; i < stops.size(); ++i) {
-        const int x = bar.left() + int((bar.width() - 1) * i / (stops.size() - 1));
-        const int textWidth = metrics.horizontalAdvance(stops[i].label);
-        const int left = std::clamp(x - textWidth / 2, bar.left(), bar.right() - textWidth);
-        painter.drawText(QPoint(left, labelTop + metrics.ascent()), stops[i].label);
-    }
-    // The two colours outside the scale, as swatches with their meaning.
-    int x = bar.right() + 16;
-    auto swatch = [&](const QColor& colour, const QString& text) {
-        painter.fillRect(QRect(x, bar.top(), 12, bar.height()), colour);
-        painter.drawText(QPoint(x + 16, bar.top() + metrics.ascent() - 1), text);
-        x += 16 + metrics.horizontalAdvance(text) + 16;
-    };
-    swatch(kNoMeasurementGrey, QStringLiteral("keine Messung"));
-    if (colouring_ == HeatmapColouring::Median)
-        swatch(kNoReplyBlue, QStringLiteral("keine Antwort"));
+    Picture().Paint(painter);
 }
 
 bool HourHeatmap::event(QEvent* event) {

@@ -6,8 +6,8 @@
 // figures it is given and reads nothing. Window's thread only.
 #pragma once
 
-#include "HeatmapScale.h"
 #include "history/HourFigures.h"
+#include "pictures/HeatmapPicture.h"
 
 #include <QDate>
 #include <QWidget>
@@ -51,7 +51,8 @@ private:
     int HourAt(QPoint point) const;
     int RowAt(QPoint point) const;
     const RoundTripFigures* HourFigures(QDate day, int hour) const;
-    void PaintLegend(QPainter& painter) const;
+    // The drawing of the heatmap at the widget's size (the report draws the same).
+    HeatmapPicture Picture() const;
 
     QDate first_;
     QDate last_;

@@ -29,6 +29,22 @@ private slots:
             << QStringList{"echolotse", "--headless", "--port=1"} << int(StartMode::Error)
             << "unbekannte Option „--port=1“";
         QTest::newRow("argument zero is the program") << QStringList{"--help"} << window << "";
+        const int report = int(StartMode::Report);
+        QTest::newRow("report") << QStringList{"echolotse", "--report", "2026-03-01", "2026-03-03",
+                                               "b.pdf"}
+                                << report << "";
+        QTest::newRow("report of a host, a target like an option")
+            << QStringList{"echolotse",  "--host",     "h",      "--report",
+                           "2026-03-01", "2026-03-03", "--b.pdf"}
+            << report << "";
+        QTest::newRow("report without its target")
+            << QStringList{"echolotse", "--report", "2026-03-01", "2026-03-03"}
+            << int(StartMode::Error) << "„--report“ braucht VON BIS DATEI";
+        QTest::newRow("report and headless")
+            << QStringList{"echolotse", "--headless", "--report", "a", "b", "c"}
+            << int(StartMode::Error) << "„--report“ und „--headless“ schließen sich aus";
+        QTest::newRow("host alone") << QStringList{"echolotse", "--host", "h"}
+                                    << int(StartMode::Error) << "„--host“ gilt nur mit „--report“";
     }
     void modes() {
         QFETCH(QStringList, arguments);
@@ -42,6 +58,7 @@ private slots:
     void texts() {
         QVERIFY(HelpText("echolotse").startsWith("Aufruf: echolotse [OPTION]\n"));
         QVERIFY(HelpText("echolotse").contains("--headless"));
+        QVERIFY(HelpText("echolotse").contains("--report VON BIS DATEI [--host HOST]"));
         QVERIFY(VersionOutput().contains(QRegularExpression("^Echolotse \\d+\\.\\d+\\.\\d+\\n$")));
         QCOMPARE(UsageErrorText("echolotse", "unbekannte Option „--x“"),
                  QString("echolotse: unbekannte Option „--x“\n„echolotse --help“ gibt weitere "

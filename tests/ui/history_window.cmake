@@ -6,3 +6,6 @@ echolotse_add_test(test_hour_heatmap SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hour
     LIBS echolotse_ui)
 echolotse_add_test(test_history_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_history_window.cpp
     LIBS echolotse_ui)
+echolotse_add_test(test_history_quality SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_history_quality.cpp
+    LIBS echolotse_ui)
+target_include_directories(test_history_quality PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)

@@ -10,9 +10,12 @@
 #include "history/DayLogReader.h"
 #include "history/HistoryStore.h"
 #include "history/HourFiguresCsv.h"
+#include "quality/QualityCsv.h"
+#include "quality/RangeQualityReader.h"
 #include "results/DayChart.h"
 #include "results/PingLog.h"
 #include "ui/HistoryDayView.h"
+#include "ui/HistoryQualityPanel.h"
 #include "ui/HistoryWindow.h"
 #include "ui/HourHeatmap.h"
 
@@ -93,7 +96,8 @@ QByteArray ExpectedCsv(const TempFolder& folder, QDate first, QDate last) {
         if (QFile::exists(path))
             days.push_back(HourFiguresOf(ReadDayLog(path, day).samples));
     }
-    return HourFiguresCsv(days);
+    return AddQualityColumns(HourFiguresCsv(days),
+                             ReadRangeQuality(folder.Path(), kHost, first, last, 3).quality);
 }
 
 } // namespace
@@ -222,10 +226,14 @@ private slots:
             map.CellRect(int(map.First().daysTo(kToday.addDays(-2))), 5).center();
         QCOMPARE(QColor(heatmap.pixel(failing)), QColor(200, 20, 20));
 
+        if (w.window.Quality().IsLoading()) {
+            QSignalSpy quality(&w.window.Quality(), &HistoryQualityPanel::RangeLoaded);
+            QVERIFY(quality.wait(10000));
+        }
         QCOMPARE(w.window.SaveFigures(out.File("zahlen.csv")), QString());
         const QByteArray csv = ReadBytes(out.File("zahlen.csv"));
         QCOMPARE(csv, ExpectedCsv(f.folder, kToday.addDays(-29), kToday));
-        QVERIFY(csv.contains("\n2001-03-08,5,1,1,100.0,"));
+        QVERIFY(csv.contains("\n2001-03-08,5,1,1,100.0,,,,,0.00,,\n"));
         QVERIFY(!csv.contains("2001-03-09")); // only another host measured then
 
         // A file that cannot be written: a clear message, nothing half written.

@@ -1,0 +1,34 @@
+// Reads the quality of a host's range of days from its log files, each with the day reader, on
+// two threads of its own (a year of one-second logs holds two days' samples at a time).
+// A cache, when given, keeps each day's summary with the file's size and time: a file that did
+// not change is not read again (today's file grows and is read again). A pure function of the
+// folder and the cache: any thread may call it with a cache of its own (it waits for its two
+// threads before it returns).
+#pragma once
+
+#include "RangeQuality.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <map>
+
+struct CachedDayQuality {
+    qint64 size = -1;
+    QDateTime modified;
+    qint64 minFailures = 0;
+    DayQuality quality;
+};
+using DayQualityCache = std::map<QDate, CachedDayQuality>;
+
+struct RangeQualityReading {
+    RangeQuality quality;
+    int files = 0; // the files of the range (read or taken from the cache)
+};
+
+// cancelled, when given, is asked before each file; true ends the reading early (its result
+// is then incomplete and meant to be dropped).
+RangeQualityReading ReadRangeQuality(const QString& folder, const QString& host, QDate first,
+                                     QDate last, qint64 minFailures,
+                                     DayQualityCache* cache = nullptr,
+                                     const std::function<bool()>& cancelled = {});

@@ -1,0 +1,32 @@
+#include "ReportContent.h"
+
+#include "history/DayLogReader.h"
+#include "history/HistoryStore.h"
+#include "history/HostLogFiles.h"
+#include "quality/RangeQualityReader.h"
+
+#include <QSysInfo>
+
+ReportContent ReadReportContent(const QString& folder, const QString& host, QDate first, QDate last,
+                                qint64 minFailures) {
+    ReportContent content;
+    content.host = host;
+    content.machine = QSysInfo::machineHostName();
+    content.made = QDateTime::currentDateTime();
+    content.quality = ReadRangeQuality(folder, host, first, last, minFailures).quality;
+    const std::vector<QDate> worst = content.quality.WorstDays(kReportWorstDays);
+    if (worst.empty())
+        return content;
+    // Only the worst days are read a second time, for their charts.
+    const std::vector<HostLogFile> files = ListHostLogFiles(folder, host);
+    for (const QDate day : worst) {
+        for (const HostLogFile& file : files) {
+            if (file.day == day) {
+                content.worstDays.push_back(
+                    ReadDayLog(file.path, day, std::min(file.size, kMaxReadBytes)).samples);
+                break;
+            }
+        }
+    }
+    return content;
+}

@@ -1,0 +1,150 @@
+#include "HistoryQualityPanel.h"
+
+#include "HistoryExport.h"
+#include "LossDayView.h"
+#include "OutageListView.h"
+#include "alerts/NotifyAfterSetting.h"
+#include "common/ProfileSettings.h"
+#include "quality/QualityTexts.h"
+#include "report/ReportPdf.h"
+#include "system/LoadSettings.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+// The count of failures in a row that makes an outage: the down notification's count
+// (NotifyAfter), or its default where notifications are off. Read, never written.
+qint64 MinFailures(const QString& folder) {
+    ProfileSettings profile;
+    profile.ReadProfileString(QStringLiteral("Options"), QStringLiteral("NotifyAfter"), {},
+                              folder + SettingsFileName());
+    const qint32 count = ReadNotifyAfter(profile);
+    return count < 1 ? kDefaultNotifyAfter : count;
+}
+
+} // namespace
+
+HistoryQualityPanel::HistoryQualityPanel(QString folder, QWidget* parent)
+    : QWidget(parent), folder_(std::move(folder)) {
+    lossView_ = new LossDayView(this);
+    dayLine_ = new QLabel(this);
+    dayLine_->setTextFormat(Qt::PlainText);
+    rangeLine_ = new QLabel(this);
+    rangeLine_->setTextFormat(Qt::PlainText);
+    rangeLine_->setWordWrap(true);
+    outages_ = new OutageListView(this);
+    report_ = new QPushButton(QStringLiteral("Bericht…"), this);
+    report_->setAccessibleName(QStringLiteral("Bericht als PDF schreiben"));
+    report_->setToolTip(QStringLiteral(
+        "Den Bericht des gezeigten Zeitraums als PDF schreiben: Verfügbarkeit und Verlust je "
+        "Tag, Ausfälle, Übersicht und die schlechtesten Tage"));
+
+    auto* list = new QHBoxLayout;
+    list->addWidget(outages_, 1);
+    list->addWidget(report_, 0, Qt::AlignTop);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(rangeLine_);
+    layout->addWidget(lossView_);
+    layout->addLayout(list, 1);
+
+    connect(outages_, &OutageListView::StretchChosen, this, [this](QDate day, LossDayMark mark) {
+        mark_ = std::pair{day, mark};
+        if (lossView_->Samples().Day() == day)
+            lossView_->SetDay(lossView_->Samples(), mark);
+        emit DayWanted(day);
+    });
+    connect(report_, &QPushButton::clicked, this, &HistoryQualityPanel::AskForReport);
+}
+
+HistoryQualityPanel::~HistoryQualityPanel() {
+    if (reportThread_.joinable())
+        reportThread_.join();
+}
+
+void HistoryQualityPanel::ShowDay(const DaySampleSet& samples) {
+    std::optional<LossDayMark> mark;
+    if (mark_ && mark_->first == samples.Day())
+        mark = mark_->second;
+    lossView_->SetDay(samples, mark);
+    const DayQuality day = SummariseDay(samples, 1);
+    dayLine_->setText(QStringLiteral("Tag: ") + QualityLineText(day.Figures(),
+                                                                day.AvailabilityPercent(),
+                                                                day.P95Ms(), day.jitter));
+}
+
+void HistoryQualityPanel::LoadRange(const QString& host, QDate first, QDate last) {
+    host_ = host;
+    first_ = first;
+    last_ = last;
+    rangeLine_->setText(QStringLiteral("Zeitraum: wird gelesen …"));
+    loader_.Start(
+        folder_, host, first, last, MinFailures(folder_), [this](const RangeQuality& quality) {
+            quality_ = quality;
+            qint64 seconds = 0;
+            for (const Outage& outage : quality_.outages)
+                seconds += outage.DurationSeconds();
+            rangeLine_->setText(
+                QStringLiteral("Zeitraum: %1 · Ausfälle: %2, zusammen %3")
+                    .arg(QualityLineText(quality_.Figures(), quality_.AvailabilityPercent(),
+                                         quality_.P95Ms(), quality_.jitter))
+                    .arg(quality_.outages.size())
+                    .arg(DurationText(seconds)));
+            outages_->SetRange(quality_);
+            emit RangeLoaded();
+        });
+}
+
+QString HistoryQualityPanel::DayLine() const {
+    return dayLine_->text();
+}
+
+QString HistoryQualityPanel::RangeLine() const {
+    return rangeLine_->text();
+}
+
+QString HistoryQualityPanel::WriteReport(const QString& path) const {
+    return WriteReportPdf(path,
+                          ReadReportContent(folder_, host_, first_, last_, MinFailures(folder_)));
+}
+
+void HistoryQualityPanel::AskForReport() {
+    if (reportThread_.joinable())
+        return; // one report at a time
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Bericht speichern"),
+        QDir(folder).filePath(
+            ExportFileName(host_, QStringLiteral("Bericht"), last_, QStringLiteral("pdf"))),
+        QStringLiteral("PDF-Dokument (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    report_->setEnabled(false);
+    report_->setText(QStringLiteral("Bericht wird geschrieben …"));
+    const qint64 minFailures = MinFailures(folder_);
+    reportThread_ = std::thread(
+        [this, path, folder = folder_, host = host_, first = first_, last = last_, minFailures] {
+            const QString error =
+                WriteReportPdf(path, ReadReportContent(folder, host, first, last, minFailures));
+            QMetaObject::invokeMethod(
+                this,
+                [this, error] {
+                    reportThread_.join();
+                    report_->setEnabled(true);
+                    report_->setText(QStringLiteral("Bericht…"));
+                    if (!error.isEmpty())
+                        QMessageBox::warning(this, QStringLiteral("Echolotse"), error);
+                    emit ReportDone(error);
+                },
+                Qt::QueuedConnection);
+        });
+}

@@ -1,0 +1,3 @@
+# Pictures shared by the windows and the report: the day drawn by its loss.
+echolotse_add_test(test_loss_day_picture SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_loss_day_picture.cpp
+    LIBS echolotse_pictures)
