@@ -23,3 +23,13 @@ QString DownDurationText(qint64 seconds);
 // The tray icon's tool tip: "Echolotse – <status text>" (an en dash between), the name alone
 // while there is no outcome to show. The tray module cuts it to its 63 characters.
 QString TrayToolTipText(const QString& programName, const QString& statusText);
+
+// The tool tip while the host is down: "Echolotse – 127.0.0.1 antwortet nicht seit 20:00:31"
+// (the date before the time when the first failure was on another day than now). It keeps
+// within maxChars: a host too long for the room is shortened at its end with "…", so the
+// sentence stays whole.
+QString DownToolTipText(const QString& programName, const QString& host,
+                        const QDateTime& firstFailure, const QDateTime& now, qsizetype maxChars);
+
+// The tool tip while measuring is off: "Echolotse – Messung aus".
+QString MeasuringOffToolTipText(const QString& programName);

@@ -23,7 +23,8 @@ TrayAlerts::TrayAlerts(Form1& form, TrayModule& tray, MonitorState& state, Profi
                        const QString& iconFolder, DesktopNotifier::BusConnector connectBus)
     : tray_(tray), state_(state), profile_(profile),
       upIcon_((EnsureUiResources(), QIcon(QStringLiteral(":/icons/echolotse.svg")))),
-      downIcon_(QStringLiteral(":/icons/echolotse-down.svg")), balloon_(tray),
+      downIcon_(QStringLiteral(":/icons/echolotse-down.svg")),
+      offIcon_(QStringLiteral(":/icons/echolotse-off.svg")), balloon_(tray),
       desktop_(balloon_, upIcon_, IconFile(iconFolder), std::move(connectBus)), alerts_(desktop_),
       menu_(form, tray, [this](bool on) { SwitchNotifications(on); }),
       lastCount_(kDefaultNotifyAfter) {
@@ -41,6 +42,9 @@ void TrayAlerts::LoadSettings() {
     if (count > 0)
         lastCount_ = count;
     menu_.NotificationsItem()->setChecked(count > 0);
+    // The start sequence has decided by now whether measuring runs (PingOnStartup).
+    if (!state_.MeasuringOn)
+        ShowOnTray(Shown::Off, MeasuringOffToolTipText(kProgramName));
 }
 
 void TrayAlerts::SwitchNotifications(bool on) {
@@ -54,22 +58,32 @@ void TrayAlerts::Measured(const MeasurementOutcome& outcome) {
     // An outcome that arrives after measuring was switched off belongs to no watch any more.
     if (!state_.MeasuringOn)
         return;
-    alerts_.Measured(outcome);
-    ShowOnTray(outcome.statusText, alerts_.IsDown());
+    const ReachabilityChange change = alerts_.Measured(outcome);
+    if (change.kind == Reachability::WentDown) {
+        downHost_ = change.host;
+        downSince_ = change.firstFailure;
+    }
+    if (alerts_.IsDown())
+        ShowOnTray(Shown::Down, DownToolTipText(kProgramName, downHost_, downSince_, outcome.time,
+                                                kTrayTipMaxChars));
+    else
+        ShowOnTray(Shown::Up, TrayToolTipText(kProgramName, outcome.statusText));
 }
 
 void TrayAlerts::MeasuringSwitched() {
-    if (state_.MeasuringOn)
+    if (state_.MeasuringOn) {
+        ShowOnTray(Shown::Up, kProgramName);
         return;
+    }
     alerts_.MeasuringStopped();
-    ShowOnTray(QString(), false);
+    ShowOnTray(Shown::Off, MeasuringOffToolTipText(kProgramName));
 }
 
-void TrayAlerts::ShowOnTray(const QString& statusText, bool down) {
-    if (statusText == shownText_ && down == showsDown_)
+void TrayAlerts::ShowOnTray(Shown state, const QString& tip) {
+    if (state == shown_ && tip == shownTip_)
         return;
-    shownText_ = statusText;
-    showsDown_ = down;
-    tray_.NotifyTrayIcon(kNimModify, 0, down ? downIcon_ : upIcon_,
-                         TrayToolTipText(kProgramName, statusText));
+    shown_ = state;
+    shownTip_ = tip;
+    const QIcon& icon = state == Shown::Down ? downIcon_ : state == Shown::Off ? offIcon_ : upIcon_;
+    tray_.NotifyTrayIcon(kNimModify, 0, icon, tip);
 }

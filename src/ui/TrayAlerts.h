@@ -1,8 +1,9 @@
 // What the tray and the desktop tell the user about the host: the host alerts with their
 // notifier (desktop service, balloon as fallback), the tray icon's picture and tool tip after
-// every measurement, and the tray menu with the NotifyAfter setting behind its
-// "Benachrichtigungen" item. Application makes it after the window, feeds it every outcome of
-// the ping cycle and calls LoadSettings in the start sequence. Window's thread only.
+// every measurement (three pictures of one motif: answering, not answering, measuring off;
+// while down the tip names the host and since when), and the tray menu with the NotifyAfter setting
+// behind its "Benachrichtigungen" item. Application makes it after the window, feeds it every
+// outcome of the ping cycle and calls LoadSettings in the start sequence. Window's thread only.
 #pragma once
 
 #include "DesktopNotifier.h"
@@ -39,22 +40,27 @@ public:
     HostAlerts& Alerts() { return alerts_; }
     TrayMenu& Menu() { return menu_; }
     DesktopNotifier& Desktop() { return desktop_; }
-    bool ShowsDown() const { return showsDown_; }
+    bool ShowsDown() const { return shown_ == Shown::Down; }
+    bool ShowsMeasuringOff() const { return shown_ == Shown::Off; }
 
 private:
+    enum class Shown { Up, Down, Off };
     void MeasuringSwitched();
-    void ShowOnTray(const QString& statusText, bool down);
+    void ShowOnTray(Shown state, const QString& tip);
 
     TrayModule& tray_;
     MonitorState& state_;
     ProfileAccess& profile_;
     QIcon upIcon_;
     QIcon downIcon_;
+    QIcon offIcon_;
     TrayBalloonNotifier balloon_;
     DesktopNotifier desktop_;
     HostAlerts alerts_;
     TrayMenu menu_;
     qint32 lastCount_;
-    QString shownText_;
-    bool showsDown_ = false;
+    QString shownTip_;
+    Shown shown_ = Shown::Up; // the start's icon is the program's own
+    QString downHost_;        // while down: the host and its first failure
+    QDateTime downSince_;
 };
