@@ -14,6 +14,11 @@ namespace {
 constexpr int kHourLabelHeight = 16; // px above the cells
 constexpr int kLegendHeight = 40;    // px below the cells: bar and labels
 constexpr int kMargin = 4;
+const QColor kLoadingHatch(150, 160, 175);
+
+QBrush LoadingBrush() {
+    return QBrush(kLoadingHatch, Qt::BDiagPattern);
+}
 
 QString DayLabel(QDate day) {
     return DayText(day);
@@ -43,6 +48,20 @@ void HourHeatmap::SetDays(QDate first, QDate last, const std::vector<DayHourFigu
 void HourHeatmap::SetColouring(HeatmapColouring colouring) {
     colouring_ = colouring;
     update();
+}
+
+void HourHeatmap::SetLoading(bool loading) {
+    if (loading == loading_)
+        return;
+    loading_ = loading;
+    update();
+}
+
+QBrush HourHeatmap::CellBrush(QDate day, int hour) const {
+    const RoundTripFigures* figures = HourFigures(day, hour);
+    if (figures)
+        return QBrush(CellColour(colouring_, *figures));
+    return loading_ ? LoadingBrush() : QBrush(kNoMeasurementGrey);
 }
 
 int HourHeatmap::Rows() const {
@@ -109,10 +128,22 @@ QString HourHeatmap::TextAt(QPoint point) const {
     if (!day.isValid() || hour < 0)
         return {};
     const RoundTripFigures* figures = HourFigures(day, hour);
+    if (!figures && loading_)
+        return QStringLiteral("%1, %2–%3 Uhr\nWird gelesen …")
+            .arg(DayText(day))
+            .arg(hour)
+            .arg(hour + 1);
     if (!figures)
         return HourCellText(day, hour, RoundTripFigures{}) +
                QStringLiteral("\n(keine Protokolldatei für diesen Tag)");
     return HourCellText(day, hour, *figures) + QStringLiteral("\nKlick: diesen Tag oben zeigen");
+}
+
+QImage HourHeatmap::Picture() {
+    labelsAtTop_ = true;
+    const QImage picture = grab().toImage();
+    labelsAtTop_ = false;
+    return picture;
 }
 
 QSize HourHeatmap::sizeHint() const {
@@ -134,29 +165,23 @@ void HourHeatmap::paintEvent(QPaintEvent*) {
     const QRect area = CellArea();
     const QFontMetrics metrics = fontMetrics();
 
-    // Hour labels above every second column (every column when there is room).
-    const int step =
-        area.width() / kHoursPerDay >= metrics.horizontalAdvance(QStringLiteral("00")) + 6 ? 1 : 2;
-    for (int hour = 0; hour < kHoursPerDay; hour += step) {
-        const QRect cell = CellRect(0, hour);
-        painter.drawText(QRect(cell.left(), kMargin, cell.width(), kHourLabelHeight),
-                         Qt::AlignHCenter | Qt::AlignBottom, QString::number(hour));
-    }
-
     const int rows = Rows();
     // Day labels where they fit: every n-th row, so that no two labels overlap.
     const int lineHeight = metrics.height();
     const int rowsPerLabel =
         rows == 0 ? 1 : std::max(1, int(std::ceil(double(lineHeight) * rows / area.height())));
+    const QColor background = palette().color(QPalette::Window);
     for (int row = 0; row < rows; ++row) {
         const QDate day = first_.addDays(row);
         for (int hour = 0; hour < kHoursPerDay; ++hour) {
-            const RoundTripFigures* figures = HourFigures(day, hour);
             QRect cell = CellRect(row, hour);
             // Rows tall enough keep a line of background between them, so days stay apart.
             if (cell.height() >= 6)
                 cell.setBottom(cell.bottom() - 1);
-            painter.fillRect(cell, figures ? CellColour(colouring_, *figures) : kNoMeasurementGrey);
+            const QBrush brush = CellBrush(day, hour);
+            if (brush.style() != Qt::SolidPattern)
+                painter.fillRect(cell, background); // the hatch's gaps
+            painter.fillRect(cell, brush);
         }
         if (row % rowsPerLabel == 0) {
             const QRect cell = CellRect(row, 0);
@@ -164,6 +189,19 @@ void HourHeatmap::paintEvent(QPaintEvent*) {
                               lineHeight);
             painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, DayLabel(day));
         }
+    }
+
+    // Hour labels above every second column (every column when there is room), at the top of
+    // the part in view: inside a scroll area the rows pass under them.
+    const int top = labelsAtTop_ ? 0 : std::max(0, -y());
+    painter.fillRect(QRect(0, top, width(), kHourLabelHeight + kMargin), background);
+    const int step =
+        area.width() / kHoursPerDay >= metrics.horizontalAdvance(QStringLiteral("00")) + 6 ? 1 : 2;
+    for (int hour = 0; hour < kHoursPerDay; hour += step) {
+        const int x0 = area.left() + area.width() * hour / kHoursPerDay;
+        const int x1 = area.left() + area.width() * (hour + 1) / kHoursPerDay;
+        painter.drawText(QRect(x0, top + kMargin, x1 - x0, kHourLabelHeight),
+                         Qt::AlignHCenter | Qt::AlignBottom, QString::number(hour));
     }
     PaintLegend(painter);
 }
@@ -186,14 +224,16 @@ void HourHeatmap::PaintLegend(QPainter& painter) const {
     }
     // The two colours outside the scale, as swatches with their meaning.
     int x = bar.right() + 16;
-    auto swatch = [&](const QColor& colour, const QString& text) {
-        painter.fillRect(QRect(x, bar.top(), 12, bar.height()), colour);
+    auto swatch = [&](const QBrush& brush, const QString& text) {
+        painter.fillRect(QRect(x, bar.top(), 12, bar.height()), brush);
         painter.drawText(QPoint(x + 16, bar.top() + metrics.ascent() - 1), text);
         x += 16 + metrics.horizontalAdvance(text) + 16;
     };
-    swatch(kNoMeasurementGrey, QStringLiteral("keine Messung"));
+    swatch(QBrush(kNoMeasurementGrey), QStringLiteral("keine Messung"));
     if (colouring_ == HeatmapColouring::Median)
-        swatch(kNoReplyBlue, QStringLiteral("keine Antwort"));
+        swatch(QBrush(kNoReplyBlue), QStringLiteral("keine Antwort"));
+    if (loading_)
+        swatch(LoadingBrush(), QStringLiteral("wird gelesen"));
 }
 
 bool HourHeatmap::event(QEvent* event) {
