@@ -42,6 +42,7 @@ public:
     void ReloadSettings();
 
     const MonitorState& State() const { return state_; }
+    const ProfileSettings& Profile() const { return profile_; }
 
 private:
     void LoadFromSettingsFile();
