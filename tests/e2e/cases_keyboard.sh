@@ -10,8 +10,8 @@ KbFocusShot() {
 
 # Tab walks round the main window: every stop shows itself (the picture of the window changes
 # with each Tab, as the focus frame moves to a visible control), and the walk comes back to
-# where it began (the on/off box) after exactly the seven visible controls: a stop out of sight
-# would make the round eight. Alt+A, the hidden autostart box's access key, does nothing.
+# where it began after exactly the seven visible controls: a stop out of sight would make the
+# round eight. Alt+A, the hidden autostart box's access key, does nothing.
 Case_tab_walk_visible_stops() {
     StartWith "$(IniText Server=127.0.0.1 Interval=0 PingOnStartup=0)"
     xdotool windowactivate "$E2E_MAIN_WINDOW" 2>/dev/null || true
@@ -32,17 +32,22 @@ Case_tab_walk_visible_stops() {
             [ "${shots[i]}" != "${shots[j]}" ] || Fail "Tab $i came back to stop $j before all $stops stops were visited"
         done
     done
-    [ "${shots[stops]}" = "${shots[0]}" ] ||
-        Fail "after $stops Tabs the focus is not back on the on/off box (a stop out of sight?)"
+    # The focus frame shows only after a key moved the focus, so the round is checked from the
+    # first stop: one more Tab after the seventh must land on it again.
+    KbTabTo() {
+        local expected=$1 name=$2 shot tries=0
+        xdotool key --clearmodifiers Tab
+        while shot=$(KbFocusShot "$name") && [ "$shot" != "$expected" ] && ((tries < 20)); do
+            tries=$((tries + 1))
+            sleep 0.1
+        done
+        [ "$shot" = "$expected" ]
+    }
+    KbTabTo "${shots[1]}" round ||
+        Fail "after $stops stops Tab does not come back to the first one (a stop out of sight?)"
     # Alt+A, then one Tab whose picture proves both keys were handled in order.
     xdotool key --clearmodifiers alt+a
-    xdotool key --clearmodifiers Tab
-    local back tries=0
-    while back=$(KbFocusShot round) && [ "$back" != "${shots[1]}" ] && ((tries < 20)); do
-        tries=$((tries + 1))
-        sleep 0.1
-    done
-    [ "$back" = "${shots[1]}" ] || Fail "the Tab after Alt+A did not land on the first stop"
+    KbTabTo "${shots[2]}" after-alt-a || Fail "the Tab after Alt+A did not land on the second stop"
     [ ! -e "$XDG_CONFIG_HOME/autostart/Echolotse.desktop" ] || Fail "Alt+A switched start at login on"
     QuitByButton
 }
