@@ -81,7 +81,7 @@ HistoryDayView::HistoryDayView(std::function<QString(QDate)> dayFilePath, QWidge
     dateField_->setAccessibleName(QStringLiteral("Tag"));
     previous_->setAccessibleName(QStringLiteral("Vortag"));
     next_->setAccessibleName(QStringLiteral("Folgetag"));
-    auto* pick = new QHBoxLayout;
+    auto* pick = pick_ = new QHBoxLayout;
     pick->addWidget(new QLabel(QStringLiteral("Tag:"), this));
     pick->addWidget(previous_);
     pick->addWidget(dateField_);
@@ -184,6 +184,10 @@ void HistoryDayView::Drawn(DayLogReading reading) {
 
 QString HistoryDayView::FiguresText() const {
     return figures_->text();
+}
+
+void HistoryDayView::AddToDayRow(QWidget* widget) {
+    pick_->addWidget(widget);
 }
 
 void HistoryDayView::MarkDaysWithFiles(const QList<QDate>& days) {

@@ -17,6 +17,7 @@
 
 class ChartReadout;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class SurfaceView;
@@ -38,6 +39,8 @@ public:
     void SetLastDay(QDate day);
     QDate LastDay() const { return lastDay_; }
     QDate Day() const { return day_; }
+    // Puts widget at the end of the row of day buttons (the window's picture button).
+    void AddToDayRow(QWidget* widget);
     // Marks these days in the calendar (they have a file); earlier marks are taken away.
     void MarkDaysWithFiles(const QList<QDate>& days);
     bool IsReading() const { return loader_.IsReading(); }
@@ -71,6 +74,7 @@ private:
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     QDateEdit* dateField_ = nullptr;
+    QHBoxLayout* pick_ = nullptr;
     SurfaceView* frameView_ = nullptr;
     SurfaceView* canvasView_ = nullptr;
     QLabel* figures_ = nullptr;

@@ -61,9 +61,7 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
     auto* saveDay = new QPushButton(QStringLiteral("Bild speichern…"), content);
     saveDay->setAccessibleName(QStringLiteral("Tagesdiagramm als Bild speichern"));
     saveDay->setToolTip(QStringLiteral("Das Diagramm dieses Tages als PNG-Bild speichern"));
-    auto* dayRow = new QHBoxLayout;
-    dayRow->addWidget(dayView_, 1);
-    dayRow->addWidget(saveDay, 0, Qt::AlignTop);
+    dayView_->AddToDayRow(saveDay); // above the chart, so the chart has the window's width
 
     range_ = new QComboBox(content);
     for (int days : kHistoryRanges)
@@ -90,8 +88,12 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
     controls->addWidget(byLoss_);
     controls->addWidget(byMedian_);
     controls->addStretch(1);
-    controls->addWidget(saveHeatmap);
-    controls->addWidget(saveFigures);
+    // The exports in a row of their own, so that a narrow (scaled) window needs no sideways
+    // scrolling.
+    auto* exports = new QHBoxLayout;
+    exports->addStretch(1);
+    exports->addWidget(saveHeatmap);
+    exports->addWidget(saveFigures);
 
     heatmap_ = new HourHeatmap(content);
     progress_ = new QProgressBar(content);
@@ -102,8 +104,9 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
 
     auto* layout = new QVBoxLayout(content);
     layout->addLayout(hostRow);
-    layout->addLayout(dayRow);
+    layout->addWidget(dayView_);
     layout->addLayout(controls);
+    layout->addLayout(exports);
     // A year of days may need more height than the screen has: then the heatmap scrolls.
     auto* heatmapArea = new QScrollArea(content);
     heatmapArea->setWidget(heatmap_);
