@@ -256,7 +256,7 @@ void HistoryWindow::Refresh() {
         refresh_.stop();
         return;
     }
-    Request();
+    Request(true);
     if (dayView_->Day() == clock_.Now().date())
         dayView_->Refresh();
 }
@@ -296,15 +296,17 @@ void HistoryWindow::SetColouring(HeatmapColouring colouring) {
     heatmap_->SetColouring(colouring);
 }
 
-void HistoryWindow::Request() {
+void HistoryWindow::Request(bool quiet) {
     snapshot_ = clock_.Now();
     last_ = snapshot_.date();
     first_ = last_.addDays(1 - rangeDays_);
     dayView_->SetLastDay(last_); // a window open over midnight may walk into the new day
     // What the store holds already shows at once; Loaded brings the rest.
     heatmap_->SetDays(first_, last_, store_.FiguresOver(host_, first_, last_));
-    heatmap_->SetLoading(true);
-    state_->setText(QStringLiteral("Wird gelesen …"));
+    if (!quiet) {
+        heatmap_->SetLoading(true);
+        state_->setText(QStringLiteral("Wird gelesen …"));
+    }
     store_.Request(host_, first_, last_);
     slowLoad_.start();
 }

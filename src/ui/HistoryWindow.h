@@ -55,6 +55,9 @@ public:
     // Asks the store again for the shown days (it reads only files that changed, such as
     // today's, which grows while the program measures).
     void Reload() { Request(); }
+    // What the window does once a minute while open: reads again what changed, today's shown
+    // day included, without showing the days as being read meanwhile.
+    void Refresh();
 
     // The exports to a path (the buttons ask for it first); the empty text on success, else
     // the message shown.
@@ -88,8 +91,9 @@ protected:
 
 private:
     void FitToScreen();
-    void Refresh();
-    void Request();
+    // quiet: the days not read yet keep their look (the minute's refresh, which reads at most
+    // the files that changed) instead of showing as being read.
+    void Request(bool quiet = false);
     void Loaded(const QString& host, QDate first, QDate last);
     void AskAndSave(const QString& title, const QString& defaultName, const QString& filter,
                     const std::function<QString(const QString&)>& save);

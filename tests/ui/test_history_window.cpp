@@ -233,6 +233,32 @@ private slots:
         QCOMPARE(store.FilesRead(), read + 1);
     }
 
+    // Once a minute while open the window reads again: today's new rows show in the heatmap
+    // and in today's chart, and the state line names the new time.
+    void MinuteRefreshFollowsNewRows() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QVERIFY(w.WaitLoaded());
+        QTRY_VERIFY(!w.window.DayView().IsReading());
+        const qint64 rows = w.window.DayView().Samples().Size();
+        FakeClock clock;
+        clock.now = QDateTime(kToday, QTime(15, 30));
+        MonitorState state;
+        state.HostName = kHost;
+        PingLog log(state, clock, [&f] { return f.folder.Path(); });
+        log.AppendPingLog(15 * 3600, 60, kLoggedFailureMs);
+        w.clock.now = QDateTime(kToday, QTime(18, 1));
+        QSignalSpy drawn(&w.window.DayView(), &HistoryDayView::DayDrawn);
+        w.window.Refresh();
+        QVERIFY(!w.window.Heatmap().IsLoading()); // no hatching for a refresh
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.Cell(0, 15), QColor(200, 20, 20));
+        QVERIFY(drawn.size() > 0 || drawn.wait(10000));
+        QCOMPARE(w.window.DayView().Samples().Size(), rows + 1);
+        QVERIFY(StateLine(w.window).contains(QStringLiteral("Stand 18:01:00")));
+    }
+
     void Exports() {
         Folder f;
         HistoryStore store(f.folder.Path());
