@@ -95,6 +95,16 @@ struct Window {
     HistoryWindow window;
 };
 
+// The program's log appends a failed measurement at 15:00 today, as while measuring.
+void AppendFailureAt15(Folder& f) {
+    FakeClock clock;
+    clock.now = QDateTime(kToday, QTime(15, 30));
+    MonitorState state;
+    state.HostName = kHost;
+    PingLog log(state, clock, [&f] { return f.folder.Path(); });
+    log.AppendPingLog(15 * 3600, 60, kLoggedFailureMs);
+}
+
 // Dark pixels in the title band of a saved picture: the title's letters.
 int TitleInk(const QImage& picture, int band) {
     int ink = 0;
@@ -221,12 +231,7 @@ private slots:
         QVERIFY(w.WaitLoaded());
         QCOMPARE(w.Cell(0, 15), QColor(200, 200, 200));
         const qint64 read = store.FilesRead();
-        FakeClock clock;
-        clock.now = QDateTime(kToday, QTime(15, 30));
-        MonitorState state;
-        state.HostName = kHost;
-        PingLog log(state, clock, [&f] { return f.folder.Path(); });
-        log.AppendPingLog(15 * 3600, 60, kLoggedFailureMs);
+        AppendFailureAt15(f);
         w.window.Reload();
         QVERIFY(w.WaitLoaded());
         QCOMPARE(w.Cell(0, 15), QColor(200, 20, 20));
@@ -242,12 +247,7 @@ private slots:
         QVERIFY(w.WaitLoaded());
         QTRY_VERIFY(!w.window.DayView().IsReading());
         const qint64 rows = w.window.DayView().Samples().Size();
-        FakeClock clock;
-        clock.now = QDateTime(kToday, QTime(15, 30));
-        MonitorState state;
-        state.HostName = kHost;
-        PingLog log(state, clock, [&f] { return f.folder.Path(); });
-        log.AppendPingLog(15 * 3600, 60, kLoggedFailureMs);
+        AppendFailureAt15(f);
         w.clock.now = QDateTime(kToday, QTime(18, 1));
         QSignalSpy drawn(&w.window.DayView(), &HistoryDayView::DayDrawn);
         w.window.Refresh();
