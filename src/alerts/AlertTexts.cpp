@@ -4,6 +4,14 @@ namespace {
 QString Count(qint64 n, const char* one, const char* many) {
     return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
 }
+
+// "14:05:09", with "12.03.2026 " in front when the moment was on another day than now.
+QString SinceText(const QDateTime& since, const QDateTime& now) {
+    QString text = since.time().toString(QStringLiteral("HH:mm:ss"));
+    if (since.date() != now.date())
+        text = since.date().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') + text;
+    return text;
+}
 } // namespace
 
 QString DownSummary(const QString& host) {
@@ -15,12 +23,8 @@ QString BackSummary(const QString& host) {
 }
 
 QString DownBody(const QDateTime& firstFailure, const QDateTime& now, const QString& statusText) {
-    QString since = firstFailure.time().toString(QStringLiteral("HH:mm:ss"));
-    if (firstFailure.date() != now.date())
-        since =
-            firstFailure.date().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') + since;
-    return QStringLiteral("Keine Antwort seit ") + since + QStringLiteral("\nZuletzt: ") +
-           statusText;
+    return QStringLiteral("Keine Antwort seit ") + SinceText(firstFailure, now) +
+           QStringLiteral("\nZuletzt: ") + statusText;
 }
 
 QString BackBody(qint64 downSeconds, qint32 roundTripMs) {
@@ -57,4 +61,23 @@ QString TrayToolTipText(const QString& programName, const QString& statusText,
         if (!part.isEmpty())
             text += QStringLiteral(" \u2013 ") + part;
     return text;
+}
+
+QString DownToolTipText(const QString& programName, const QString& host,
+                        const QDateTime& firstFailure, const QDateTime& now, qsizetype maxChars) {
+    const QString head = programName + QStringLiteral(" \u2013 ");
+    const QString tail = QStringLiteral(" antwortet nicht seit ") + SinceText(firstFailure, now);
+    const qsizetype room = maxChars - head.size() - tail.size();
+    QString shown = host;
+    if (shown.size() > room && room > 0) {
+        qsizetype keep = room - 1; // the ellipsis takes one character
+        if (keep > 0 && shown.at(keep - 1).isHighSurrogate())
+            --keep; // never half a character made of two UTF-16 units
+        shown = shown.left(keep) + QStringLiteral("\u2026");
+    }
+    return head + shown + tail;
+}
+
+QString MeasuringOffToolTipText(const QString& programName) {
+    return programName + QStringLiteral(" \u2013 Messung aus");
 }

@@ -25,3 +25,13 @@ QString DownDurationText(qint64 seconds);
 // goes between them. The tray module cuts it to its 63 characters.
 QString TrayToolTipText(const QString& programName, const QString& statusText,
                         const QString& stateNote = {});
+
+// The tool tip while the host is down: "Echolotse – 127.0.0.1 antwortet nicht seit 20:00:31"
+// (the date before the time when the first failure was on another day than now). It keeps
+// within maxChars: a host too long for the room is shortened at its end with "…", so the
+// sentence stays whole.
+QString DownToolTipText(const QString& programName, const QString& host,
+                        const QDateTime& firstFailure, const QDateTime& now, qsizetype maxChars);
+
+// The tool tip while measuring is off: "Echolotse – Messung aus".
+QString MeasuringOffToolTipText(const QString& programName);

@@ -57,6 +57,9 @@ const ProfileSettings::Snapshot* ProfileSettings::Current() {
 
 QString ProfileSettings::ReadProfileString(const QString& section, const QString& key,
                                            const QString& defaultText, const QString& path) {
+    const QString asked = section + QLatin1Char('/') + key;
+    if (!keysRead_.contains(asked))
+        keysRead_.append(asked);
     Remember(path);
     if (profilePath_.isEmpty())
         return CutToMaxChars(defaultText);

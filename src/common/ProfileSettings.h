@@ -9,6 +9,7 @@
 #include "ProfileAccess.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <optional>
 #include <sys/types.h>
 
@@ -27,6 +28,9 @@ public:
                             const QString& path = {}) override;
 
     QString ProfilePath() const { return profilePath_; }
+    // Every key asked for so far, as "Section/Key", each once in the order of its first read:
+    // the program's own list of the settings it reads (the help page names each of them).
+    const QStringList& KeysRead() const { return keysRead_; }
 
 private:
     // What identifies one state of the file (through links, as it is read).
@@ -52,4 +56,5 @@ private:
 
     QString profilePath_;
     std::optional<Snapshot> snapshot_;
+    QStringList keysRead_;
 };

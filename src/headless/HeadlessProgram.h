@@ -45,6 +45,7 @@ public:
 
     const MonitorState& State() const { return state_; }
     const LineWatch& Line() const { return line_; }
+    const ProfileSettings& Profile() const { return profile_; }
 
 private:
     void LoadFromSettingsFile();

@@ -4,7 +4,7 @@ namespace {
 
 // "Fehlschläge" in UTF-8, whatever the source file's encoding is taken to be.
 constexpr char kHeader[] =
-    "Datum,Stunde,Messungen,Fehlschl\xC3\xA4ge,Verlust %,Min,Median,Mittel,Max\n";
+    "Datum,Stunde,Messungen,Fehlschl\xC3\xA4ge,Verlust %,Min,Median,Mittelwert,Max\n";
 
 QByteArray OneDecimal(double value) {
     return QByteArray::number(value, 'f', 1);
@@ -41,12 +41,15 @@ void AppendHour(QByteArray& out, const QByteArray& date, int hour, const RoundTr
 
 } // namespace
 
-QByteArray HourFiguresCsv(const std::vector<DayHourFigures>& days) {
+QByteArray HourFiguresCsv(const std::vector<DayHourFigures>& days, const QDateTime& now) {
     QByteArray out(kHeader);
     out.reserve(out.size() + qsizetype(days.size()) * kHoursPerDay * 48);
     for (const DayHourFigures& day : days) {
         const QByteArray date = day.day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-        for (int hour = 0; hour < kHoursPerDay; ++hour)
+        int hours = kHoursPerDay;
+        if (now.isValid() && day.day >= now.date())
+            hours = day.day == now.date() ? now.time().hour() + 1 : 0;
+        for (int hour = 0; hour < hours; ++hour)
             AppendHour(out, date, hour, day.hours[size_t(hour)]);
     }
     return out;

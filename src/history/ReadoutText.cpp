@@ -31,7 +31,7 @@ QString ClockText(qint32 second) {
 
 QString Tally(const RoundTripFigures& f) {
     return Count(f.measurements, "Messung", "Messungen") + QStringLiteral(", ") +
-           Count(f.failures, "Ausfall", "Ausfälle");
+           Count(f.failures, "Fehlschlag", "Fehlschläge");
 }
 
 } // namespace
@@ -59,7 +59,7 @@ QString ColumnReadoutText(const ColumnSeconds& span, const RoundTripFigures& col
     text += Tally(column) + QLatin1Char('\n');
     if (column.Replies() == 0)
         return text + QStringLiteral("Keine Antwort");
-    return text + QStringLiteral("Antwortzeit: kleinste %1, mittlere %2, größte %3")
+    return text + QStringLiteral("Antwortzeit: kleinste %1, Median %2, größte %3")
                       .arg(Ms(column.leastMs), Ms(column.medianMs), Ms(column.largestMs));
 }
 
@@ -71,7 +71,7 @@ QString DayReadoutText(const RoundTripFigures& day) {
             QStringLiteral(" %");
     if (day.Replies() == 0)
         return text + QStringLiteral("\nKeine Antwort");
-    return text + QStringLiteral("\nAntwortzeit: kleinste %1, Median %2, Mittel %3, größte %4")
+    return text + QStringLiteral("\nAntwortzeit: kleinste %1, Median %2, Mittelwert %3, größte %4")
                       .arg(Ms(day.leastMs), Ms(day.medianMs), Ms(day.meanMs), Ms(day.largestMs));
 }
 

@@ -18,7 +18,7 @@ ColumnSeconds SecondsOfColumn(int column, int columns);
 // the day's end is "24:00".
 QString SpanText(const ColumnSeconds& span);
 
-// The column's lines: its span, then "3 Messungen, 1 Ausfall" and the least, middle and
+// The column's lines: its span, then "3 Messungen, 1 Fehlschlag" and the least, middle and
 // largest round trip, or that nothing was measured, or that no reply came.
 QString ColumnReadoutText(const ColumnSeconds& span, const RoundTripFigures& column);
 

@@ -14,6 +14,12 @@ QString DayLabel(QDate day) {
     return german.toString(day, QStringLiteral("ddd dd.MM.yyyy"));
 }
 
+const QColor kLoadingHatch(150, 160, 175);
+
+QBrush LoadingBrush() {
+    return QBrush(kLoadingHatch, Qt::BDiagPattern);
+}
+
 } // namespace
 
 HeatmapPicture::HeatmapPicture(QSize size, const QFont& font, QDate first, QDate last,
@@ -67,6 +73,12 @@ const RoundTripFigures* HeatmapPicture::HourFigures(QDate day, int hour) const {
     return found == days_.end() ? nullptr : &found->second.hours[size_t(hour)];
 }
 
+QBrush HeatmapPicture::CellBrush(QDate day, int hour) const {
+    if (const RoundTripFigures* figures = HourFigures(day, hour))
+        return QBrush(CellColour(colouring_, *figures));
+    return loading_ ? LoadingBrush() : QBrush(kNoMeasurementGrey);
+}
+
 void HeatmapPicture::Paint(QPainter& painter) const {
     painter.save();
     painter.setFont(font_);
@@ -74,15 +86,6 @@ void HeatmapPicture::Paint(QPainter& painter) const {
     painter.setPen(text_);
     const QRect area = CellArea();
     const QFontMetrics metrics(font_);
-
-    // Hour labels above every second column (every column when there is room).
-    const int step =
-        area.width() / kHoursPerDay >= metrics.horizontalAdvance(QStringLiteral("00")) + 6 ? 1 : 2;
-    for (int hour = 0; hour < kHoursPerDay; hour += step) {
-        const QRect cell = CellRect(0, hour);
-        painter.drawText(QRect(cell.left(), kMargin, cell.width(), kHourLabelHeight),
-                         Qt::AlignHCenter | Qt::AlignBottom, QString::number(hour));
-    }
 
     const int rows = Rows();
     // Day labels where they fit: every n-th row, so that no two labels overlap.
@@ -92,12 +95,14 @@ void HeatmapPicture::Paint(QPainter& painter) const {
     for (int row = 0; row < rows; ++row) {
         const QDate day = first_.addDays(row);
         for (int hour = 0; hour < kHoursPerDay; ++hour) {
-            const RoundTripFigures* figures = HourFigures(day, hour);
             QRect cell = CellRect(row, hour);
             // Rows tall enough keep a line of background between them, so days stay apart.
             if (cell.height() >= 6)
                 cell.setBottom(cell.bottom() - 1);
-            painter.fillRect(cell, figures ? CellColour(colouring_, *figures) : kNoMeasurementGrey);
+            const QBrush brush = CellBrush(day, hour);
+            if (brush.style() != Qt::SolidPattern)
+                painter.fillRect(cell, background_); // the hatch's gaps
+            painter.fillRect(cell, brush);
         }
         if (row % rowsPerLabel == 0) {
             const QRect cell = CellRect(row, 0);
@@ -105,6 +110,19 @@ void HeatmapPicture::Paint(QPainter& painter) const {
                               lineHeight);
             painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, DayLabel(day));
         }
+    }
+
+    // Hour labels above every second column (every column when there is room), painted last
+    // over a band of their own, so that rows scrolled under them stay hidden.
+    const int top = hourLabelTop_;
+    painter.fillRect(QRect(0, top, size_.width(), kHourLabelHeight + kMargin), background_);
+    const int step =
+        area.width() / kHoursPerDay >= metrics.horizontalAdvance(QStringLiteral("00")) + 6 ? 1 : 2;
+    for (int hour = 0; hour < kHoursPerDay; hour += step) {
+        const int x0 = area.left() + area.width() * hour / kHoursPerDay;
+        const int x1 = area.left() + area.width() * (hour + 1) / kHoursPerDay;
+        painter.drawText(QRect(x0, top + kMargin, x1 - x0, kHourLabelHeight),
+                         Qt::AlignHCenter | Qt::AlignBottom, QString::number(hour));
     }
     PaintLegend(painter);
     painter.restore();
@@ -128,12 +146,14 @@ void HeatmapPicture::PaintLegend(QPainter& painter) const {
     }
     // The two colours outside the scale, as swatches with their meaning.
     int x = bar.right() + 16;
-    auto swatch = [&](const QColor& colour, const QString& text) {
-        painter.fillRect(QRect(x, bar.top(), 12, bar.height()), colour);
+    auto swatch = [&](const QBrush& brush, const QString& text) {
+        painter.fillRect(QRect(x, bar.top(), 12, bar.height()), brush);
         painter.drawText(QPoint(x + 16, bar.top() + metrics.ascent() - 1), text);
         x += 16 + metrics.horizontalAdvance(text) + 16;
     };
-    swatch(kNoMeasurementGrey, QStringLiteral("keine Messung"));
+    swatch(QBrush(kNoMeasurementGrey), QStringLiteral("keine Messung"));
     if (colouring_ == HeatmapColouring::Median)
-        swatch(kNoReplyBlue, QStringLiteral("keine Antwort"));
+        swatch(QBrush(kNoReplyBlue), QStringLiteral("keine Antwort"));
+    if (loading_)
+        swatch(LoadingBrush(), QStringLiteral("wird gelesen"));
 }

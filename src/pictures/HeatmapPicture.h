@@ -8,6 +8,7 @@
 #include "HeatmapScale.h"
 #include "history/HourFigures.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QDate>
 #include <QFont>
@@ -23,6 +24,11 @@ public:
                    const std::map<QDate, DayHourFigures>& days, HeatmapColouring colouring);
 
     void SetColours(QColor background, QColor text);
+    // Days without figures show as being read (hatched) instead of without a file (grey).
+    void SetLoading(bool loading) { loading_ = loading; }
+    // The hour labels' top edge: inside a scroll area the top of the part in view, so that the
+    // rows pass under them (0 for a picture drawn whole).
+    void SetHourLabelTop(int top) { hourLabelTop_ = top; }
 
     int Rows() const;
     QRect CellArea() const;
@@ -30,6 +36,8 @@ public:
     QRect CellRect(int row, int hour) const;
     QRect LegendBar() const;
     const RoundTripFigures* HourFigures(QDate day, int hour) const;
+    // What a cell is filled with: its colour, grey without a measurement, the hatch while loading.
+    QBrush CellBrush(QDate day, int hour) const;
 
     // Paints the whole picture (background included) into the rectangle (0,0)-size.
     void Paint(QPainter& painter) const;
@@ -50,4 +58,6 @@ private:
     HeatmapColouring colouring_;
     QColor background_ = Qt::white;
     QColor text_ = Qt::black;
+    bool loading_ = false;
+    int hourLabelTop_ = 0;
 };

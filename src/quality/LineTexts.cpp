@@ -36,14 +36,14 @@ QString WindowSpanText(qint64 seconds) {
     return QStringLiteral("in den letzten ") + Count(hours, "", "Stunden");
 }
 
-QString PercentText(double percent) {
+QString WholePercentText(double percent) {
     return QString::number(qint64(std::nearbyint(percent))) + QStringLiteral(" %");
 }
 
 QString BadSummary(const QString& host, const LineChange& change) {
     QStringList what;
     if (change.byLoss)
-        what << PercentText(change.figures.lossPercent) + QStringLiteral(" Verlust");
+        what << WholePercentText(change.figures.lossPercent) + QStringLiteral(" Verlust");
     if (change.byLatency)
         what << MedianText(change.figures.medianMs);
     return QStringLiteral("Echolotse: ") + host + QStringLiteral(" \u2013 ") +
@@ -63,7 +63,7 @@ QString BadBody(const LineChange& change) {
 QString GoodSummary(const QString& host, const LineChange& change) {
     QString text = QStringLiteral("Echolotse: ") + host + QStringLiteral(" wieder gut ") +
                    DownDurationText(change.badSeconds) + QStringLiteral(" (Verlust ") +
-                   PercentText(change.figures.lossPercent);
+                   WholePercentText(change.figures.lossPercent);
     if (change.figures.medianMs >= 0)
         text += QStringLiteral(", ") + MedianText(change.figures.medianMs);
     return text + QLatin1Char(')');
@@ -71,7 +71,7 @@ QString GoodSummary(const QString& host, const LineChange& change) {
 
 QString GoodBody(const LineChange& change, const QDateTime& now) {
     return QStringLiteral("Schlecht seit ") + TimeText(change.badSince, now) +
-           QStringLiteral("\nVerlust ") + PercentText(change.figures.lossPercent) +
+           QStringLiteral("\nVerlust ") + WholePercentText(change.figures.lossPercent) +
            QLatin1Char(' ') + WindowSpanText(change.windowSeconds);
 }
 
@@ -88,7 +88,7 @@ QString LineStateNote(LineState state, const WindowFigures& figures,
     QString text = LineStateName(state);
     if (options.LossTrigger() && figures.measurements > 0)
         text +=
-            QStringLiteral(", ") + PercentText(figures.lossPercent) + QStringLiteral(" Verlust");
+            QStringLiteral(", ") + WholePercentText(figures.lossPercent) + QStringLiteral(" Verlust");
     if (options.LatencyTrigger() && figures.medianMs >= options.latencyGoodMs)
         text += QStringLiteral(", ") + MedianText(figures.medianMs);
     return text;

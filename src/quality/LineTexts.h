@@ -12,7 +12,7 @@
 // two hours, then whole hours.
 QString WindowSpanText(qint64 seconds);
 // "23 %": whole per cent, rounded half to even.
-QString PercentText(double percent);
+QString WholePercentText(double percent);
 
 // "Echolotse: <host> – 23 % Verlust in den letzten 5 Minuten"; for the round trip
 // "– Median 250 ms in den letzten 5 Minuten"; both joined by ", " when both are over.

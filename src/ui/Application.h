@@ -61,6 +61,7 @@ public:
     TrayAlerts& Alerts() { return *trayAlerts_; }
     ChartSamples& ChartDay() { return *chartSamples_; }
     HistoryLauncher& History() { return *history_; }
+    const ProfileSettings& Profile() const { return profile_; }
     bool HasEnded() const { return ended_; }
 
 signals:

@@ -122,9 +122,12 @@ void Form1::BuildControls() {
 
     statusBar1_->setGeometry(0, 331, kClientWidth, 21);
 
-    // The options frame lies below the client area, out of sight; it stays enabled so that
-    // the autostart box keeps its place in the tab order and its access key Alt+A.
+    // The options frame lies below the client area, out of sight. Its design flag 0 is read as
+    // "disabled": the box in it keeps its state and its click notification, but neither Tab
+    // nor its access key Alt+A reach it, so no key switches start at login unseen. The tray
+    // menu's "Mit der Anmeldung starten" is the visible way to the box.
     frame1_->setTitle(QStringLiteral("Optionen"));
+    frame1_->setEnabled(false);
     frame1_->setGeometry(188, 436, 209, 53);
     autoStartChk_->setText(QStringLiteral("Soll das Tool &automatisch aufgerufen werden?"));
     autoStartChk_->setGeometry(12, 16, 193, 29);
@@ -132,11 +135,11 @@ void Form1::BuildControls() {
 }
 
 void Form1::SetTabOrder() {
-    // Controls that cannot take the focus (frames, labels, the status bar, the chart) are
-    // left out of the chain.
-    QWidget* const order[] = {autoStartChk_,     btn_.at(kBtnInfo), btn_.at(kBtnHelp),
-                              btn_.at(kBtnQuit), btn_.at(kBtnHide), serverNameTB_,
-                              intervalList_,     doPinkChk_};
+    // Controls that cannot take the focus (frames, labels, the status bar, the chart) and the
+    // out-of-sight autostart box are left out of the chain.
+    QWidget* const order[] = {btn_.at(kBtnInfo), btn_.at(kBtnHelp), btn_.at(kBtnQuit),
+                              btn_.at(kBtnHide), serverNameTB_,     intervalList_,
+                              doPinkChk_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -17,6 +17,7 @@
 
 class ChartReadout;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class SurfaceView;
@@ -28,9 +29,18 @@ public:
     HistoryDayView(std::function<QString(QDate)> dayFilePath, QWidget* parent = nullptr);
     ~HistoryDayView() override;
 
-    // Shows day: the date field, the buttons, then the file is read and the chart drawn.
+    // Shows day (a day after the last day shows the last day): the date field, the buttons, a
+    // blank chart while the file is read, then the chart drawn.
     void ShowDay(QDate day);
+    // Reads the shown day's file again and draws it when read, without blanking meanwhile (a
+    // file that grows while the program measures).
+    void Refresh();
+    // The latest day there can be a file of (today): "Folgetag" and the calendar stop there.
+    void SetLastDay(QDate day);
+    QDate LastDay() const { return lastDay_; }
     QDate Day() const { return day_; }
+    // Puts widget at the end of the row of day buttons (the window's picture button).
+    void AddToDayRow(QWidget* widget);
     // Marks these days in the calendar (they have a file); earlier marks are taken away.
     void MarkDaysWithFiles(const QList<QDate>& days);
     bool IsReading() const { return loader_.IsReading(); }
@@ -51,17 +61,20 @@ signals:
     void DayDrawn(QDate day, qint64 rows);
 
 private:
+    void Read();
     void Drawn(DayLogReading reading);
 
     std::function<QString(QDate)> dayFilePath_;
     PastDayChart chart_;
     DaySampleSet samples_;
     QDate day_;
+    QDate lastDay_;
     QList<QDate> marked_;
     DayLogLoader loader_;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     QDateEdit* dateField_ = nullptr;
+    QHBoxLayout* pick_ = nullptr;
     SurfaceView* frameView_ = nullptr;
     SurfaceView* canvasView_ = nullptr;
     QLabel* figures_ = nullptr;

@@ -1,7 +1,13 @@
 #include "HistoryExport.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QBuffer>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QSaveFile>
 
 QString SaveFileBytes(const QString& path, const QByteArray& bytes) {
@@ -29,6 +35,32 @@ QString SavePicture(const QString& path, const QImage& picture) {
     if (picture.isNull() || !picture.save(&buffer, "PNG"))
         return QStringLiteral("Das Bild konnte nicht als PNG erzeugt werden.");
     return SaveFileBytes(path, bytes);
+}
+
+QImage TitledPicture(const QImage& picture, const QString& title, const QPalette& palette) {
+    if (picture.isNull())
+        return picture;
+    const double ratio = picture.devicePixelRatio();
+    const QSizeF size = picture.deviceIndependentSize();
+    QFont font = QGuiApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    constexpr int kPadding = 4; // px around the title
+    const int band = metrics.height() + 2 * kPadding;
+    const int width =
+        std::max(int(std::ceil(size.width())), metrics.horizontalAdvance(title) + 2 * kPadding);
+    QImage titled(
+        QSize(int(std::ceil(width * ratio)), int(std::ceil((size.height() + band) * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
+    titled.setDevicePixelRatio(ratio);
+    titled.fill(palette.color(QPalette::Window));
+    QPainter painter(&titled);
+    painter.setFont(font);
+    painter.setPen(palette.color(QPalette::WindowText));
+    painter.drawText(QRect(kPadding, kPadding, width - 2 * kPadding, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.drawImage(QPointF(0, band), picture);
+    return titled;
 }
 
 QString ExportFileName(const QString& host, const QString& what, QDate day, const QString& suffix) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QImage>
+#include <QPalette>
 #include <QString>
 
 // Writes bytes to path; the empty text on success, else a German message naming the file and
@@ -13,6 +14,10 @@
 QString SaveFileBytes(const QString& path, const QByteArray& bytes);
 // The picture as PNG at path; as SaveFileBytes.
 QString SavePicture(const QString& path, const QImage& picture);
+
+// The picture with a title line above it (host and date or range), so that a saved picture says
+// what it shows; in the palette's window colours, at the picture's pixel ratio.
+QImage TitledPicture(const QImage& picture, const QString& title, const QPalette& palette);
 
 // "<host>-<what>-<yyyy-MM-dd>.<suffix>", the host made safe for a file name (characters a
 // file name must not hold become "-").

@@ -24,8 +24,7 @@ QString Tally(const RoundTripFigures& f) {
 QString RoundTrips(const RoundTripFigures& f) {
     if (f.Replies() == 0)
         return QStringLiteral("Keine Antwort");
-    return QStringLiteral("Antwortzeit: kleinste %1 · mittlere (Median) %2 · "
-                          "durchschnittliche %3 · größte %4")
+    return QStringLiteral("Antwortzeit: kleinste %1 · Median %2 · Mittelwert %3 · größte %4")
         .arg(Ms(f.leastMs), Ms(f.medianMs), Ms(f.meanMs), Ms(f.largestMs));
 }
 

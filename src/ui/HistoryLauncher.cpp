@@ -21,12 +21,19 @@ void HistoryLauncher::Open() {
     const QString host = currentHost_();
     if (!window_) {
         window_ = new HistoryWindow(store_, folder_, host, clock_);
-        // Closed, the window is gone; the store keeps what was read for the next one.
+        // Closed, the window is gone; the store keeps what was read for the next one, and this
+        // launcher the range and colouring chosen.
         window_->setAttribute(Qt::WA_DeleteOnClose);
-    } else if (window_->Host() != host) {
-        window_->SetHost(host);
+        window_->SetColouring(colouring_);
+        if (rangeDays_ != window_->RangeDays())
+            window_->SetRangeDays(rangeDays_);
+        connect(window_, &HistoryWindow::ViewChosen, this,
+                [this](int days, HeatmapColouring colouring) {
+                    rangeDays_ = days;
+                    colouring_ = colouring;
+                });
     } else {
-        window_->Reload();
+        window_->SetMeasuredHost(host);
     }
     // show() does not bring back a minimised window.
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);

@@ -1,9 +1,12 @@
 // Opens the history window: from the tray menu's "Verlauf…" and by a double click on the main
 // window's day chart. It owns the program's one HistoryStore (kept for the program's life, so
 // reopening the window does not read the files again) and at most one window at a time; a
-// second open raises that window for the current host. Window's thread only.
+// second open raises that window for the current host. A window opened again shows the range
+// and colouring the last one had. Window's thread only.
 #pragma once
 
+#include "HeatmapScale.h"
+#include "HistoryWindow.h"
 #include "history/HistoryStore.h"
 
 #include <QObject>
@@ -40,4 +43,6 @@ private:
     const Clock& clock_;
     QPointer<HistoryWindow> window_;
     QPointer<QWidget> chart_;
+    int rangeDays_ = kDefaultHistoryRange;
+    HeatmapColouring colouring_ = HeatmapColouring::Loss;
 };

@@ -3,15 +3,18 @@
 #include "HistoryDayView.h"
 #include "HistoryExport.h"
 #include "HistoryQualityPanel.h"
+#include "HistoryFiguresText.h"
 #include "HourHeatmap.h"
 #include "common/Clock.h"
 #include "history/HistoryStore.h"
 #include "history/HourFiguresCsv.h"
 #include "quality/QualityCsv.h"
+#include "history/LoggedHosts.h"
 #include "results/PingLog.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -20,7 +23,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -28,78 +34,138 @@
 namespace {
 
 constexpr int kSlowLoadMs = 500;
+constexpr int kRefreshMs = 60'000; // while open, the figures are read again once a minute
+constexpr QSize kPreferredSize{760, 720};
+// Room left for the window manager's frame before the frame is known, px.
+constexpr QSize kFrameAllowance{16, 40};
 
 } // namespace
 
 HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, const Clock& clock,
                              QWidget* parent)
     : QWidget(parent, Qt::Window), store_(store), folder_(std::move(folder)), clock_(clock) {
+    // Everything lives in a scroll area, so that a scaled screen smaller than the window's
+    // contents still reaches all of them.
+    auto* content = new QWidget;
+    hosts_ = new QComboBox(content);
+    hosts_->setAccessibleName(QStringLiteral("Host"));
+    hosts_->setToolTip(QStringLiteral("Jeder Host mit Protokolldateien neben dem Programm; ein "
+                                      "anderer wird nur gelesen, nicht gemessen"));
+    hosts_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* hostLabel = new QLabel(QStringLiteral("Host:"), content);
+    hostLabel->setBuddy(hosts_);
+    auto* hostRow = new QHBoxLayout;
+    hostRow->addWidget(hostLabel);
+    hostRow->addWidget(hosts_);
+    hostRow->addStretch(1);
+
     dayView_ = new HistoryDayView(
-        [this](QDate day) { return PingLog::DayFilePath(folder_, host_, day); }, this);
-    auto* saveDay = new QPushButton(QStringLiteral("Bild speichern…"), this);
+        [this](QDate day) { return PingLog::DayFilePath(folder_, host_, day); }, content);
+    auto* saveDay = new QPushButton(QStringLiteral("Bild speichern…"), content);
     saveDay->setAccessibleName(QStringLiteral("Tagesdiagramm als Bild speichern"));
     saveDay->setToolTip(QStringLiteral("Das Diagramm dieses Tages als PNG-Bild speichern"));
-    auto* dayRow = new QHBoxLayout;
-    dayRow->addWidget(dayView_, 1);
-    dayRow->addWidget(saveDay, 0, Qt::AlignTop);
+    dayView_->AddToDayRow(saveDay); // above the chart, so the chart has the window's width
 
-    range_ = new QComboBox(this);
+    range_ = new QComboBox(content);
     for (int days : kHistoryRanges)
         range_->addItem(QStringLiteral("%1 Tage").arg(days), days);
     range_->setCurrentIndex(range_->findData(kDefaultHistoryRange));
     range_->setAccessibleName(QStringLiteral("Zeitraum"));
-    byLoss_ = new QRadioButton(QStringLiteral("Verlust"), this);
-    byMedian_ = new QRadioButton(QStringLiteral("Antwortzeit (Median)"), this);
+    byLoss_ = new QRadioButton(QStringLiteral("Verlust"), content);
+    byMedian_ = new QRadioButton(QStringLiteral("Antwortzeit (Median)"), content);
     byLoss_->setChecked(true);
     auto* colouring = new QButtonGroup(this);
     colouring->addButton(byLoss_);
     colouring->addButton(byMedian_);
-    auto* saveHeatmap = new QPushButton(QStringLiteral("Bild speichern…"), this);
+    auto* saveHeatmap = new QPushButton(QStringLiteral("Bild speichern…"), content);
     saveHeatmap->setAccessibleName(QStringLiteral("Übersicht als Bild speichern"));
     saveHeatmap->setToolTip(QStringLiteral("Die Stundenübersicht als PNG-Bild speichern"));
-    auto* saveFigures = new QPushButton(QStringLiteral("Zahlen speichern…"), this);
+    auto* saveFigures = new QPushButton(QStringLiteral("Zahlen speichern…"), content);
     saveFigures->setToolTip(
         QStringLiteral("Die Zahlen jeder Stunde des gezeigten Zeitraums als CSV speichern"));
     auto* controls = new QHBoxLayout;
-    controls->addWidget(new QLabel(QStringLiteral("Zeitraum:"), this));
+    controls->addWidget(new QLabel(QStringLiteral("Zeitraum:"), content));
     controls->addWidget(range_);
     controls->addSpacing(12);
-    controls->addWidget(new QLabel(QStringLiteral("Färbung:"), this));
+    controls->addWidget(new QLabel(QStringLiteral("Färbung:"), content));
     controls->addWidget(byLoss_);
     controls->addWidget(byMedian_);
     controls->addStretch(1);
-    controls->addWidget(saveHeatmap);
-    controls->addWidget(saveFigures);
+    // The exports in a row of their own, so that a narrow (scaled) window needs no sideways
+    // scrolling.
+    auto* exports = new QHBoxLayout;
+    exports->addStretch(1);
+    exports->addWidget(saveHeatmap);
+    exports->addWidget(saveFigures);
 
-    heatmap_ = new HourHeatmap(this);
-    progress_ = new QProgressBar(this);
+    heatmap_ = new HourHeatmap(content);
+    progress_ = new QProgressBar(content);
     progress_->setFormat(QStringLiteral("Protokolldateien werden gelesen: %v von %m"));
     progress_->hide();
-    state_ = new QLabel(this);
+    state_ = new QLabel(content);
     state_->setTextFormat(Qt::PlainText);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(dayRow);
+    auto* layout = new QVBoxLayout(content);
+    layout->addLayout(hostRow);
+    layout->addWidget(dayView_);
     // The day's availability, p95 and jitter under its figures; the day by its loss, the
     // range's figures, its outages and the report in a tab beside the heatmap.
-    quality_ = new HistoryQualityPanel(folder_, this);
+    quality_ = new HistoryQualityPanel(folder_, content);
     layout->addWidget(&quality_->DayLineLabel());
     connect(dayView_, &HistoryDayView::DayDrawn, quality_,
             [this] { quality_->ShowDay(dayView_->Samples()); });
     connect(quality_, &HistoryQualityPanel::DayWanted, dayView_, &HistoryDayView::ShowDay);
     layout->addLayout(controls);
+    layout->addLayout(exports);
     // A year of days may need more height than the screen has: then the heatmap scrolls.
-    auto* heatmapArea = new QScrollArea(this);
+    auto* heatmapArea = new QScrollArea(content);
     heatmapArea->setWidget(heatmap_);
     heatmapArea->setWidgetResizable(true);
     heatmapArea->setFrameShape(QFrame::NoFrame);
     heatmapArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* lower = new QTabWidget(this);
+    heatmapArea->setAccessibleName(QStringLiteral("Stundenübersicht")); // arrows scroll it
+    auto* lower = new QTabWidget(content);
     lower->addTab(heatmapArea, QStringLiteral("Stundenübersicht"));
     lower->addTab(quality_, QStringLiteral("Verlust und Ausfälle"));
     layout->addWidget(lower, 1);
     layout->addWidget(progress_);
     layout->addWidget(state_);
+    // The hour labels stay at the top of the part in view: they are painted there anew.
+    connect(heatmapArea->verticalScrollBar(), &QScrollBar::valueChanged, heatmap_,
+            qOverload<>(&QWidget::update));
+
+    auto* outer = new QScrollArea(this);
+    outer->setWidget(content);
+    outer->setWidgetResizable(true);
+    outer->setFrameShape(QFrame::NoFrame);
+    outer->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own: its controls are the stops
+    auto* windowLayout = new QVBoxLayout(this);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->addWidget(outer);
+
+    // Tab in the order the window shows its controls: top to bottom, left to right.
+    QWidget* const order[] = {hosts_,
+                              dayView_->PreviousButton(),
+                              dayView_->DateField(),
+                              dayView_->NextButton(),
+                              saveDay,
+                              range_,
+                              byLoss_,
+                              byMedian_,
+                              saveHeatmap,
+                              saveFigures};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    refresh_.setInterval(kRefreshMs);
+    connect(&refresh_, &QTimer::timeout, this, &HistoryWindow::Refresh);
+    connect(hosts_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && hosts_->itemText(index) != host_)
+            SetHost(hosts_->itemText(index));
+    });
 
     slowLoad_.setSingleShot(true);
     slowLoad_.setInterval(kSlowLoadMs);
@@ -112,10 +178,13 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
         progress_->setValue(done);
     });
     connect(&store_, &HistoryStore::Loaded, this, &HistoryWindow::Loaded);
-    connect(range_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { SetRangeDays(range_->itemData(index).toInt()); });
+    connect(range_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        SetRangeDays(range_->itemData(index).toInt());
+        emit ViewChosen(rangeDays_, Colouring());
+    });
     connect(byLoss_, &QRadioButton::toggled, this, [this](bool on) {
         SetColouring(on ? HeatmapColouring::Loss : HeatmapColouring::Median);
+        emit ViewChosen(rangeDays_, Colouring());
     });
     connect(heatmap_, &HourHeatmap::DayClicked, dayView_, &HistoryDayView::ShowDay);
     connect(saveDay, &QPushButton::clicked, this, [this] {
@@ -139,13 +208,82 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
                    [this](const QString& path) { return SaveFigures(path); });
     });
 
-    resize(760, 720);
+    resize(kPreferredSize);
+    SetMeasuredHost(host);
+}
+
+void HistoryWindow::SetMeasuredHost(const QString& host) {
+    measuredHost_ = host;
+    {
+        const QSignalBlocker quiet(hosts_);
+        hosts_->clear();
+        hosts_->addItems(HostChoices(host, HostsWithLogFiles(folder_)));
+        hosts_->setCurrentIndex(0);
+    }
     SetHost(host);
+}
+
+HeatmapColouring HistoryWindow::Colouring() const {
+    return heatmap_->Colouring();
+}
+
+void HistoryWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh_.start();
+    if (!fitted_) {
+        fitted_ = true;
+        FitToScreen();
+        // Once the window manager has put its frame around the window, fit again with it.
+        QTimer::singleShot(300, this, &HistoryWindow::FitToScreen);
+    }
+}
+
+void HistoryWindow::FitToScreen() {
+    const QScreen* target = screen();
+    if (!target)
+        return;
+    const QRect area = target->availableGeometry();
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty() || frame == QSize(0, 0))
+        frame = kFrameAllowance;
+    const QSize room = area.size() - frame;
+    const QSize fitted = size().boundedTo(room).expandedTo(QSize(200, 150));
+    if (fitted != size())
+        resize(fitted);
+    // The whole frame on the free area, moved no further than needed.
+    QRect outer(frameGeometry().topLeft(), fitted + frame);
+    if (outer.right() > area.right())
+        outer.moveRight(area.right());
+    if (outer.bottom() > area.bottom())
+        outer.moveBottom(area.bottom());
+    if (outer.left() < area.left())
+        outer.moveLeft(area.left());
+    if (outer.top() < area.top())
+        outer.moveTop(area.top());
+    if (outer.topLeft() != frameGeometry().topLeft())
+        move(outer.topLeft());
+}
+
+void HistoryWindow::Refresh() {
+    if (!isVisible()) {
+        refresh_.stop();
+        return;
+    }
+    Request(true);
+    if (dayView_->Day() == clock_.Now().date())
+        dayView_->Refresh();
 }
 
 void HistoryWindow::SetHost(const QString& host) {
     host_ = host;
     setWindowTitle(QStringLiteral("Verlauf – %1").arg(host_));
+    {
+        const QSignalBlocker quiet(hosts_);
+        const int index = hosts_->findText(host_);
+        if (index >= 0)
+            hosts_->setCurrentIndex(index);
+    }
+    dayView_->SetLastDay(clock_.Now().date());
     dayView_->ShowDay(dayView_->Day().isValid() ? dayView_->Day() : clock_.Now().date());
     Request();
 }
@@ -171,12 +309,17 @@ void HistoryWindow::SetColouring(HeatmapColouring colouring) {
     heatmap_->SetColouring(colouring);
 }
 
-void HistoryWindow::Request() {
-    last_ = clock_.Now().date();
+void HistoryWindow::Request(bool quiet) {
+    snapshot_ = clock_.Now();
+    last_ = snapshot_.date();
     first_ = last_.addDays(1 - rangeDays_);
+    dayView_->SetLastDay(last_); // a window open over midnight may walk into the new day
     // What the store holds already shows at once; Loaded brings the rest.
     heatmap_->SetDays(first_, last_, store_.FiguresOver(host_, first_, last_));
-    state_->setText(QStringLiteral("Wird gelesen …"));
+    if (!quiet) {
+        heatmap_->SetLoading(true);
+        state_->setText(QStringLiteral("Wird gelesen …"));
+    }
     store_.Request(host_, first_, last_);
     quality_->LoadRange(host_, first_, last_);
     slowLoad_.start();
@@ -189,26 +332,44 @@ void HistoryWindow::Loaded(const QString& host, QDate first, QDate last) {
     progress_->hide();
     const std::vector<DayHourFigures> days = store_.FiguresOver(host_, first_, last_);
     heatmap_->SetDays(first_, last_, days);
+    heatmap_->SetLoading(false);
     dayView_->MarkDaysWithFiles(store_.DaysWithFiles(host_));
-    state_->setText(days.empty() ? QStringLiteral("Keine Protokolldatei von %1 in diesen %2 Tagen.")
-                                       .arg(host_)
-                                       .arg(rangeDays_)
-                                 : QStringLiteral("%1 von %2 Tagen mit Protokolldatei.")
-                                       .arg(days.size())
-                                       .arg(rangeDays_));
+    const QString stand = QStringLiteral(" Stand %1, wird jede Minute erneuert.")
+                              .arg(snapshot_.time().toString(QStringLiteral("HH:mm:ss")));
+    state_->setText((days.empty()
+                         ? QStringLiteral("Keine Protokolldatei von %1 in diesen %2 Tagen.")
+                               .arg(host_)
+                               .arg(rangeDays_)
+                         : QStringLiteral("%1 von %2 Tagen mit Protokolldatei.")
+                               .arg(days.size())
+                               .arg(rangeDays_)) +
+                    stand);
     emit HeatmapLoaded();
 }
 
+QImage HistoryWindow::DayPicture() const {
+    return TitledPicture(dayView_->ChartImage(),
+                         QStringLiteral("%1 – %2").arg(host_, DayText(dayView_->Day())), palette());
+}
+
+QImage HistoryWindow::HeatmapPicture() const {
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    return TitledPicture(heatmap_->WholeImage(),
+                         QStringLiteral("%1 – %2 bis %3")
+                             .arg(host_, first_.toString(format), last_.toString(format)),
+                         palette());
+}
+
 QString HistoryWindow::SaveDayPicture(const QString& path) const {
-    return SavePicture(path, dayView_->ChartImage());
+    return SavePicture(path, DayPicture());
 }
 
 QString HistoryWindow::SaveHeatmapPicture(const QString& path) const {
-    return SavePicture(path, heatmap_->grab().toImage());
+    return SavePicture(path, HeatmapPicture());
 }
 
 QByteArray HistoryWindow::FiguresCsv() const {
-    return AddQualityColumns(HourFiguresCsv(store_.FiguresOver(host_, first_, last_)),
+    return AddQualityColumns(HourFiguresCsv(store_.FiguresOver(host_, first_, last_), clock_.Now()),
                              quality_->Quality());
 }
 

@@ -41,6 +41,17 @@ void HourHeatmap::SetColouring(HeatmapColouring colouring) {
     update();
 }
 
+void HourHeatmap::SetLoading(bool loading) {
+    if (loading == loading_)
+        return;
+    loading_ = loading;
+    update();
+}
+
+QBrush HourHeatmap::CellBrush(QDate day, int hour) const {
+    return Picture().CellBrush(day, hour);
+}
+
 int HourHeatmap::Rows() const {
     if (!first_.isValid() || !last_.isValid())
         return 0;
@@ -62,6 +73,9 @@ QRect HourHeatmap::LegendBar() const {
 HeatmapPicture HourHeatmap::Picture() const {
     HeatmapPicture picture(size(), font(), first_, last_, days_, colouring_);
     picture.SetColours(palette().color(QPalette::Window), palette().color(QPalette::WindowText));
+    picture.SetLoading(loading_);
+    // Inside a scroll area the hour labels stay at the top of the part in view.
+    picture.SetHourLabelTop(labelsAtTop_ ? 0 : std::max(0, -y()));
     return picture;
 }
 
@@ -96,10 +110,22 @@ QString HourHeatmap::TextAt(QPoint point) const {
     if (!day.isValid() || hour < 0)
         return {};
     const RoundTripFigures* figures = HourFigures(day, hour);
+    if (!figures && loading_)
+        return QStringLiteral("%1, %2–%3 Uhr\nWird gelesen …")
+            .arg(DayText(day))
+            .arg(hour)
+            .arg(hour + 1);
     if (!figures)
         return HourCellText(day, hour, RoundTripFigures{}) +
                QStringLiteral("\n(keine Protokolldatei für diesen Tag)");
     return HourCellText(day, hour, *figures) + QStringLiteral("\nKlick: diesen Tag oben zeigen");
+}
+
+QImage HourHeatmap::WholeImage() {
+    labelsAtTop_ = true;
+    const QImage picture = grab().toImage();
+    labelsAtTop_ = false;
+    return picture;
 }
 
 QSize HourHeatmap::sizeHint() const {

@@ -1,7 +1,9 @@
 // The history window's heatmap: one row per day (oldest at the top), one column per hour, each
 // cell coloured by the hour's loss or median round trip (HeatmapScale), day labels on the left,
 // hour labels on top, the legend below. It grows with the window and is never less than two
-// pixels a day high (a year scrolls in the window). Resting the pointer on a
+// pixels a day high (a year scrolls in the window; the hour labels stay at the top of the
+// visible part meanwhile). While its figures are being read, days not yet read are hatched,
+// distinct from the grey of an hour without a measurement. Resting the pointer on a
 // cell shows the day, the hour and its figures; a click on a row asks for that day. It shows
 // figures it is given and reads nothing. Window's thread only.
 #pragma once
@@ -9,6 +11,7 @@
 #include "history/HourFigures.h"
 #include "pictures/HeatmapPicture.h"
 
+#include <QBrush>
 #include <QDate>
 #include <QWidget>
 #include <map>
@@ -22,6 +25,11 @@ public:
     // The rows first to last (both included, first <= last); days missing from days are grey.
     void SetDays(QDate first, QDate last, const std::vector<DayHourFigures>& days);
     void SetColouring(HeatmapColouring colouring);
+    // Days without figures show as being read (hatched) instead of without a file (grey).
+    void SetLoading(bool loading);
+    bool IsLoading() const { return loading_; }
+    // The colour a cell shows at a point (the hatch's colour while loading).
+    QBrush CellBrush(QDate day, int hour) const;
     HeatmapColouring Colouring() const { return colouring_; }
 
     QDate First() const { return first_; }
@@ -34,6 +42,9 @@ public:
     // (empty outside the cells).
     QDate DayAt(QPoint point) const;
     QString TextAt(QPoint point) const;
+
+    // The whole heatmap as an image, hour labels at its top.
+    QImage WholeImage();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -58,4 +69,6 @@ private:
     QDate last_;
     std::map<QDate, DayHourFigures> days_;
     HeatmapColouring colouring_ = HeatmapColouring::Loss;
+    bool loading_ = false;
+    bool labelsAtTop_ = false; // while WholeImage() paints
 };

@@ -7,6 +7,13 @@ QString ShortTimeFormat(const QLocale& locale) {
     // Some locales (the C locale among them) keep seconds in their short format.
     static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
     format.remove(seconds);
+    // A twelve-hour clock with its AM/PM marker ("h:mm AP" under en_US) does not fit the
+    // 33-pixel panel: such a locale gets the 24-hour clock in its own separator.
+    static const QRegularExpression marker(QStringLiteral("\\s*[aA][pP]?\\s*"));
+    if (format.contains(marker)) {
+        format.remove(marker);
+        format.replace(QLatin1Char('h'), QLatin1Char('H'));
+    }
     return format.trimmed();
 }
 

@@ -5,7 +5,8 @@
 #include <QLocale>
 #include <QString>
 
-// The locale's short time format, hours and minutes only ("HH:mm" under de_DE).
+// The locale's short time format, hours and minutes only ("HH:mm" under de_DE), on the
+// 24-hour clock ("H:mm" under en_US, whose "h:mm AP" would not fit the panel).
 QString ShortTimeFormat(const QLocale& locale);
 
 // The locale's short date format with the year widened to four digits ("dd.MM.yyyy" under

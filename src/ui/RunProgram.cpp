@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "EndOnSignal.h"
+#include "QtGermanTexts.h"
 #include "common/AppFolder.h"
 #include "common/FileSizeLimitSignal.h"
 #include "common/SettingsLeftovers.h"
@@ -28,6 +29,7 @@ int RunProgram(QApplication& app, const std::function<void(Application&)>& befor
     QApplication::setDesktopFileName(QStringLiteral("echolotse"));
     // The tray keeps the program alive while its window is hidden; it ends itself.
     QApplication::setQuitOnLastWindowClosed(false);
+    LoadQtGermanTexts(app);      // Qt's dialogs speak German as the program does
     IgnoreFileSizeLimitSignal(); // a log at the file-size limit loses its row, not the program
     // Caught from here on; a signal that comes during the start is acted on once it runs.
     // SIGHUP ends the window program as SIGTERM does, unless it was started under nohup.

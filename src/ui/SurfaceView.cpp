@@ -11,15 +11,29 @@ SurfaceView::SurfaceView(DrawingSurface& surface, QWidget* parent)
     connect(&surface_, &DrawingSurface::Changed, this, &SurfaceView::SurfaceChanged);
 }
 
+void SurfaceView::SetStretched(bool stretched) {
+    stretched_ = stretched;
+    update();
+}
+
 void SurfaceView::SurfaceChanged() {
     // Hidden, the view forgets the pixels too: it paints all of them when it shows again.
     const QRect changed = surface_.TakeChangedRect();
-    if (!changed.isEmpty())
+    if (changed.isEmpty())
+        return;
+    if (stretched_)
+        update(); // the changed pixels cover more of the view: all of it is painted
+    else
         update(changed);
 }
 
 void SurfaceView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (stretched_) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), surface_.Image());
+        return;
+    }
     // The paint event's clip is the changed area: only those pixels are copied. Where the picture
     // does not reach (a widget larger than its surface), the surface's back colour shows.
     const QSizeF picture = surface_.Image().deviceIndependentSize();

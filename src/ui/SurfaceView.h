@@ -14,6 +14,9 @@ public:
     explicit SurfaceView(DrawingSurface& surface, QWidget* parent);
 
     DrawingSurface& Surface() const { return surface_; }
+    // Draws the whole picture stretched to the view's size (a chart that grows with its
+    // window) instead of one picture pixel per view pixel.
+    void SetStretched(bool stretched);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -22,4 +25,5 @@ private:
     void SurfaceChanged();
 
     DrawingSurface& surface_;
+    bool stretched_ = false;
 };

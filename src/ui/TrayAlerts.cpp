@@ -25,7 +25,8 @@ TrayAlerts::TrayAlerts(Form1& form, TrayModule& tray, MonitorState& state, Profi
     : tray_(tray), state_(state), profile_(profile),
       upIcon_((EnsureUiResources(), QIcon(QStringLiteral(":/icons/echolotse.svg")))),
       downIcon_(QStringLiteral(":/icons/echolotse-down.svg")),
-      badIcon_(QStringLiteral(":/icons/echolotse-bad.svg")), balloon_(tray),
+      badIcon_(QStringLiteral(":/icons/echolotse-bad.svg")),
+      offIcon_(QStringLiteral(":/icons/echolotse-off.svg")), balloon_(tray),
       desktop_(balloon_, upIcon_, IconFile(iconFolder), std::move(connectBus)), alerts_(desktop_),
       menu_(form, tray, [this](bool on) { SwitchNotifications(on); }),
       lastCount_(kDefaultNotifyAfter) {
@@ -44,6 +45,9 @@ void TrayAlerts::LoadSettings() {
     if (count > 0)
         lastCount_ = count;
     menu_.NotificationsItem()->setChecked(count > 0);
+    // The start sequence has decided by now whether measuring runs (PingOnStartup).
+    if (!state_.MeasuringOn)
+        ShowOnTray(Shown::Off, MeasuringOffToolTipText(kProgramName));
 }
 
 void TrayAlerts::SwitchNotifications(bool on) {
@@ -57,26 +61,39 @@ void TrayAlerts::Measured(const MeasurementOutcome& outcome) {
     // An outcome that arrives after measuring was switched off belongs to no watch any more.
     if (!state_.MeasuringOn)
         return;
-    alerts_.Measured(outcome);
-    ShowOnTray(outcome.statusText, alerts_.State());
+    const LineChange change = alerts_.Measured(outcome);
+    if (change.reach.kind == Reachability::WentDown) {
+        downHost_ = change.reach.host;
+        downSince_ = change.reach.firstFailure;
+    }
+    const LineState state = alerts_.State();
+    if (state == LineState::Down)
+        ShowOnTray(Shown::Down, DownToolTipText(kProgramName, downHost_, downSince_, outcome.time,
+                                                kTrayTipMaxChars));
+    else
+        ShowOnTray(state == LineState::Bad ? Shown::Bad : Shown::Up,
+                   TrayToolTipText(kProgramName, outcome.statusText,
+                                   LineStateNote(state, alerts_.Watch().Figures(),
+                                                 alerts_.Watch().Options())));
 }
 
 void TrayAlerts::MeasuringSwitched() {
-    if (state_.MeasuringOn)
+    if (state_.MeasuringOn) {
+        ShowOnTray(Shown::Up, kProgramName);
         return;
+    }
     alerts_.MeasuringStopped();
-    ShowOnTray(QString(), LineState::Good);
+    ShowOnTray(Shown::Off, MeasuringOffToolTipText(kProgramName));
 }
 
-void TrayAlerts::ShowOnTray(const QString& statusText, LineState state) {
-    const QString note = LineStateNote(state, alerts_.Watch().Figures(), alerts_.Watch().Options());
-    if (statusText == shownText_ && state == shownState_ && note == shownNote_)
+void TrayAlerts::ShowOnTray(Shown state, const QString& tip) {
+    if (state == shown_ && tip == shownTip_)
         return;
-    shownText_ = statusText;
-    shownState_ = state;
-    shownNote_ = note;
-    const QIcon& icon = state == LineState::Down  ? downIcon_
-                        : state == LineState::Bad ? badIcon_
-                                                  : upIcon_;
-    tray_.NotifyTrayIcon(kNimModify, 0, icon, TrayToolTipText(kProgramName, statusText, note));
+    shown_ = state;
+    shownTip_ = tip;
+    const QIcon& icon = state == Shown::Down  ? downIcon_
+                        : state == Shown::Bad ? badIcon_
+                        : state == Shown::Off ? offIcon_
+                                              : upIcon_;
+    tray_.NotifyTrayIcon(kNimModify, 0, icon, tip);
 }

@@ -1,9 +1,10 @@
 // What the tray and the desktop tell the user about the host: the host alerts with their
 // notifier (desktop service, balloon as fallback), the tray icon's picture and tool tip after
-// every measurement (a picture of its own for "schlecht" and for "antwortet nicht", the state in
-// the tool tip), and the tray menu with the NotifyAfter setting behind its
-// "Benachrichtigungen" item. Application makes it after the window, feeds it every outcome of
-// the ping cycle and calls LoadSettings in the start sequence. Window's thread only.
+// every measurement (four pictures of one motif: answering, "schlecht", not answering, measuring
+// off; while down the tip names the host and since when, while "schlecht" the loss), and the
+// tray menu with the NotifyAfter setting behind its "Benachrichtigungen" item. Application makes
+// it after the window, feeds it every outcome of the ping cycle and calls LoadSettings in the
+// start sequence. Window's thread only.
 #pragma once
 
 #include "DesktopNotifier.h"
@@ -41,12 +42,18 @@ public:
     LineAlerts& Alerts() { return alerts_; }
     TrayMenu& Menu() { return menu_; }
     DesktopNotifier& Desktop() { return desktop_; }
-    bool ShowsDown() const { return shownState_ == LineState::Down; }
-    LineState ShownState() const { return shownState_; }
+    bool ShowsDown() const { return shown_ == Shown::Down; }
+    bool ShowsMeasuringOff() const { return shown_ == Shown::Off; }
+    LineState ShownState() const {
+        return shown_ == Shown::Down  ? LineState::Down
+               : shown_ == Shown::Bad ? LineState::Bad
+                                      : LineState::Good;
+    }
 
 private:
+    enum class Shown { Up, Bad, Down, Off };
     void MeasuringSwitched();
-    void ShowOnTray(const QString& statusText, LineState state);
+    void ShowOnTray(Shown state, const QString& tip);
 
     TrayModule& tray_;
     MonitorState& state_;
@@ -54,12 +61,14 @@ private:
     QIcon upIcon_;
     QIcon downIcon_;
     QIcon badIcon_;
+    QIcon offIcon_;
     TrayBalloonNotifier balloon_;
     DesktopNotifier desktop_;
     LineAlerts alerts_;
     TrayMenu menu_;
     qint32 lastCount_;
-    QString shownText_;
-    QString shownNote_;
-    LineState shownState_ = LineState::Good;
+    QString shownTip_;
+    Shown shown_ = Shown::Up; // the start's icon is the program's own
+    QString downHost_;        // while down: the host and its first failure
+    QDateTime downSince_;
 };

@@ -6,6 +6,14 @@
 #include <QAction>
 #include <QCheckBox>
 
+namespace {
+void MirrorBox(QAction& item, QCheckBox& box) {
+    item.setChecked(box.isChecked());
+    QObject::connect(&item, &QAction::triggered, &box, [&box](bool on) { box.setChecked(on); });
+    QObject::connect(&box, &QCheckBox::toggled, &item, &QAction::setChecked);
+}
+} // namespace
+
 TrayMenu::TrayMenu(Form1& form, TrayModule& tray,
                    std::function<void(bool on)> notificationsSwitched) {
     menu_.setTitle(QStringLiteral("Echolotse"));
@@ -15,16 +23,18 @@ TrayMenu::TrayMenu(Form1& form, TrayModule& tray,
     measuring_->setCheckable(true);
     notifications_ = menu_.addAction(QStringLiteral("Benachrichtigungen"));
     notifications_->setCheckable(true);
+    autostart_ = menu_.addAction(QStringLiteral("Mit der Anmeldung starten"));
+    autostart_->setCheckable(true);
     menu_.addSeparator();
     quit_ = menu_.addAction(QStringLiteral("Beenden"));
 
     connect(showWindow_, &QAction::triggered, this, [&tray] { tray.ShowMainWindow(); });
     // The item sets the box, and the box's notification switches measuring, exactly as a
     // click on the box would; the box's every change (click, code, menu) sets the item.
-    QCheckBox* box = form.DoPinkChk();
-    measuring_->setChecked(box->isChecked());
-    connect(measuring_, &QAction::triggered, box, [box](bool on) { box->setChecked(on); });
-    connect(box, &QCheckBox::toggled, measuring_, &QAction::setChecked);
+    MirrorBox(*measuring_, *form.DoPinkChk());
+    // The same for start at login: the box's notification writes or removes the entry; the
+    // start sequence's SyncAutostartBox sets the box, and with it the item.
+    MirrorBox(*autostart_, *form.AutoStartChk());
     connect(notifications_, &QAction::triggered, this, std::move(notificationsSwitched));
     connect(quit_, &QAction::triggered, &form, [&form] { form.Unload(kUnloadByProgram); });
 }

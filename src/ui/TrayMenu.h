@@ -1,8 +1,10 @@
 // The tray icon's menu, opened by a right click on the icon: "Fenster anzeigen", "Verlauf…"
 // (the history window, opened by whoever listens to HistoryItem), "Messung ein"
 // (a check item that mirrors the on/off box and drives it as a click on the box does),
-// "Benachrichtigungen" (a check item for notifications on or off) and "Beenden" (the same
-// unload as the window's quit button). TrayAlerts builds it and hands it to the tray module.
+// "Benachrichtigungen" (a check item for notifications on or off), "Mit der Anmeldung starten"
+// (a check item that mirrors the out-of-sight autostart box and drives it through the box's
+// own click notification) and "Beenden" (the same unload as the window's quit button). TrayAlerts
+// builds it and hands it to the tray module.
 #pragma once
 
 #include <QMenu>
@@ -26,6 +28,7 @@ public:
     QAction* HistoryItem() const { return history_; }
     QAction* MeasuringItem() const { return measuring_; }
     QAction* NotificationsItem() const { return notifications_; }
+    QAction* AutostartItem() const { return autostart_; }
     QAction* QuitItem() const { return quit_; }
 
 private:
@@ -34,5 +37,6 @@ private:
     QAction* history_ = nullptr;
     QAction* measuring_ = nullptr;
     QAction* notifications_ = nullptr;
+    QAction* autostart_ = nullptr;
     QAction* quit_ = nullptr;
 };

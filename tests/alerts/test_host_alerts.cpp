@@ -266,6 +266,39 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(TrayToolTipText(QStringLiteral("Echolotse"), status), expected);
     }
+
+    // While down the tip names the host and since when, whole, within the tray's 63 characters.
+    void downToolTip_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QDateTime>("since");
+        QTest::addColumn<QString>("expected");
+        const QDateTime evening(QDate(2026, 12, 13), QTime(20, 0, 31));
+        QTest::newRow("address") << "127.0.0.1" << evening
+                                 << QStringLiteral(
+                                        "Echolotse \u2013 127.0.0.1 antwortet nicht seit 20:00:31");
+        QTest::newRow("since yesterday")
+            << "127.0.0.1" << evening.addDays(-1)
+            << QStringLiteral(
+                   "Echolotse \u2013 127.0.0.1 antwortet nicht seit 12.12.2026 20:00:31");
+        QTest::newRow("long host shortened")
+            << "www.eine-sehr-lange-homepage.example" << evening
+            << QStringLiteral(
+                   "Echolotse \u2013 www.eine-sehr-lange-\u2026 antwortet nicht seit 20:00:31");
+        // A character of two UTF-16 units where the cut falls is left out whole.
+        QTest::newRow("cut before a pair")
+            << QStringLiteral("abcdefghijklmnopqrs\U0001F600xyz") << evening
+            << QStringLiteral(
+                   "Echolotse \u2013 abcdefghijklmnopqrs\u2026 antwortet nicht seit 20:00:31");
+    }
+    void downToolTip() {
+        QFETCH(QString, host);
+        QFETCH(QDateTime, since);
+        QFETCH(QString, expected);
+        const QDateTime now(QDate(2026, 12, 13), QTime(20, 5, 0));
+        const QString tip = DownToolTipText(QStringLiteral("Echolotse"), host, since, now, 63);
+        QCOMPARE(tip, expected);
+        QVERIFY(tip.size() <= 63);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHostAlerts)

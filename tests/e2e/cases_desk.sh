@@ -61,17 +61,20 @@ AutostartEntryNames() {
 }
 AutostartEntryGone() { [ ! -e "$(AutostartEntry)" ]; }
 
-# Alt+A switches start at login on: the entry names the program file where it is at that
-# moment, also after the file was renamed while the program runs; Alt+A again removes it.
+# The tray menu's "Mit der Anmeldung starten" switches start at login on: the entry names the
+# program file where it is at that moment, also after the file was renamed while the program
+# runs; the item again removes it. Alt+A, the out-of-sight box's access key, does nothing.
 Case_autostart_after_rename() {
     StartWith "$kLoopbackSettings"
+    WaitFor 10 "tray icon" TrayIconShown
     mv "$E2E_APP/echolotse" "$E2E_APP/echolotse-neu"
     xdotool windowactivate "$E2E_MAIN_WINDOW" 2>/dev/null || true
     WaitFor 10 "main window active" ActiveWindowIs "$E2E_MAIN_WINDOW"
     xdotool key --clearmodifiers alt+a
+    NtMenuClick 4
     WaitFor 10 "autostart entry naming the renamed program" AutostartEntryNames "$E2E_APP/echolotse-neu"
-    xdotool key --clearmodifiers alt+a
-    WaitFor 10 "autostart entry removed by the second Alt+A" AutostartEntryGone
+    NtMenuClick 4
+    WaitFor 10 "autostart entry removed by the item again" AutostartEntryGone
     QuitByButton
 }
 

@@ -176,7 +176,7 @@ PY
 
 # NtMenuClick <item index from 0>: opens the menu with a right click on the tray icon and clicks
 # the item with the left button (items: Fenster anzeigen, Verlauf…, Messung ein,
-# Benachrichtigungen, Beenden).
+# Benachrichtigungen, Mit der Anmeldung starten, Beenden).
 NtMenuClick() {
     local geometry menu rows
     read -r -a geometry <<<"$(Geometry "$E2E_TRAY_ICON")"
@@ -190,7 +190,7 @@ NtMenuClick() {
         >/dev/null 2>>"$E2E_TMP/shot.err" || Fail "no picture of the tray menu"
     cp -p "$E2E_TMP/menu.png" "$E2E_ARTIFACTS/$E2E_CASE-menu.png" 2>/dev/null || true
     read -r -a rows <<<"$(NtMenuRows "$E2E_TMP/menu.png")"
-    [ ${#rows[@]} -eq 5 ] || Fail "the tray menu shows ${#rows[@]} text lines (${rows[*]}), not 5"
+    [ ${#rows[@]} -eq 6 ] || Fail "the tray menu shows ${#rows[@]} text lines (${rows[*]}), not 6"
     ClickAt $((menu[0] + menu[2] / 2)) $((menu[1] + rows[$1]))
     WaitFor 10 "the tray menu closed after the click" NtMenuGone
 }
@@ -276,7 +276,7 @@ Case_notify_down_and_back() {
     grep -qi '^NotifyAfter' "$E2E_APP/Echolotse.ini" && Fail "the program wrote NotifyAfter by itself"
     NtMenuClick 3
     WaitFor 5 "NotifyAfter=0 after \"Benachrichtigungen\" was unchecked" grep -q $'^NotifyAfter=0\r$' "$E2E_APP/Echolotse.ini"
-    NtMenuClick 4
+    NtMenuClick 5
     WaitForProgramEnd 15
     [ "$E2E_PROGRAM_STATUS" = 0 ] || Fail "the program ended with exit status $E2E_PROGRAM_STATUS after \"Beenden\" in the tray menu"
     [ -z "$(TrayIconWindows)" ] || Fail "trayer still holds a window of the program"
@@ -317,7 +317,7 @@ Case_notify_balloon_without_bus() {
     local rows
     rows=$(RowCount "$log")
     WaitFor 10 "measuring goes on" LogHasRows "$log" $((rows + 2))
-    NtMenuClick 4
+    NtMenuClick 5
     WaitForProgramEnd 15
     [ "$E2E_PROGRAM_STATUS" = 0 ] || Fail "the program ended with exit status $E2E_PROGRAM_STATUS"
 }

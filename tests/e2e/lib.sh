@@ -226,7 +226,7 @@ ProgramEnv() {
     printf '%s\n' "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin" \
         "HOME=$HOME" "XDG_CONFIG_HOME=$XDG_CONFIG_HOME" "XDG_CACHE_HOME=$XDG_CACHE_HOME" \
         "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "DISPLAY=$DISPLAY" "TZ=$TZ" \
-        "LANG=$E2E_LOCALE" "LC_ALL=$E2E_LOCALE" "QT_QPA_PLATFORM=xcb" "QT_SCALE_FACTOR=1" \
+        "LANG=$E2E_LOCALE" "LC_ALL=$E2E_LOCALE" "QT_QPA_PLATFORM=xcb" "QT_SCALE_FACTOR=${E2E_SCALE_FACTOR:-1}" \
         "QT_ENABLE_HIGHDPI_SCALING=0"
     # The case's own session bus: one the case set up itself, else the harness's.
     local bus=${DBUS_SESSION_BUS_ADDRESS:-${E2E_BUS_ADDRESS:-}}
@@ -428,8 +428,10 @@ WaitForMainWindow() {
     WaitFor 30 "visible main window titled \"Echolotse\"" MainWindowShown
     local geometry
     read -r -a geometry <<<"$(Geometry "$E2E_MAIN_WINDOW")"
-    [ "${geometry[2]}x${geometry[3]}" = 595x352 ] ||
-        Fail "main window's client area is ${geometry[2]}x${geometry[3]}, not 595x352"
+    local expected
+    expected=$(awk -v s="${E2E_SCALE_FACTOR:-1}" 'BEGIN { printf "%dx%d", 595 * s + 0.5, 352 * s + 0.5 }')
+    [ "${geometry[2]}x${geometry[3]}" = "$expected" ] ||
+        Fail "main window's client area is ${geometry[2]}x${geometry[3]}, not $expected"
     WaitFor 15 "tray icon in the notification area" TrayIconShown
 }
 

@@ -60,6 +60,8 @@ private slots:
     void HoursOfAFile_data();
     void HoursOfAFile();
     void CsvBytes();
+    void CsvEndsAtTheCurrentHour_data();
+    void CsvEndsAtTheCurrentHour();
     void CsvOfNoDays();
 };
 
@@ -136,7 +138,7 @@ void TestHourFigures::CsvBytes() {
         HourFiguresOf(Samples(QDate(2026, 12, 3), "43200/1/1000 43201/1/999 46799/1/-1")),
     };
     const QByteArray expected =
-        "Datum,Stunde,Messungen,Fehlschl\xC3\xA4ge,Verlust %,Min,Median,Mittel,Max\n"
+        "Datum,Stunde,Messungen,Fehlschl\xC3\xA4ge,Verlust %,Min,Median,Mittelwert,Max\n"
         "2026-12-01,0,2,0,0.0,10,15.5,15.5,21\n"
         "2026-12-01,1,3,1,33.3,5,6.5,6.5,8\n"
         "2026-12-01,2,3,3,100.0,,,,\n"
@@ -195,10 +197,34 @@ void TestHourFigures::CsvBytes() {
     QLocale::setDefault(QLocale::c());
 }
 
+// Today's hours still to come have no rows; a day after today none; earlier days all 24.
+void TestHourFigures::CsvEndsAtTheCurrentHour_data() {
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<int>("todaysRows");
+    QTest::newRow("just after midnight") << QTime(0, 0, 5) << 1;
+    QTest::newRow("evening") << QTime(20, 0, 31) << 21;
+    QTest::newRow("last hour") << QTime(23, 59, 59) << 24;
+}
+
+void TestHourFigures::CsvEndsAtTheCurrentHour() {
+    QFETCH(QTime, now);
+    QFETCH(int, todaysRows);
+    std::vector<DayHourFigures> days(3);
+    days[0].day = kDay.addDays(-1);
+    days[1].day = kDay;
+    days[2].day = kDay.addDays(1);
+    const QByteArray csv = HourFiguresCsv(days, QDateTime(kDay, now));
+    QCOMPARE(csv.count("2026-11-30,"), 24);
+    QCOMPARE(csv.count("2026-12-01,"), todaysRows);
+    QVERIFY(csv.contains(QByteArray("2026-12-01,") + QByteArray::number(todaysRows - 1) + ","));
+    QCOMPARE(csv.count("2026-12-02,"), 0);
+}
+
 void TestHourFigures::CsvOfNoDays() {
     QCOMPARE(
         HourFiguresCsv({}),
-        QByteArray("Datum,Stunde,Messungen,Fehlschl\xC3\xA4ge,Verlust %,Min,Median,Mittel,Max\n"));
+        QByteArray(
+            "Datum,Stunde,Messungen,Fehlschl\xC3\xA4ge,Verlust %,Min,Median,Mittelwert,Max\n"));
 }
 
 QTEST_GUILESS_MAIN(TestHourFigures)

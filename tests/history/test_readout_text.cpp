@@ -80,21 +80,22 @@ void TestReadoutText::ColumnText_data() {
     QTest::addColumn<QString>("text");
     const QString span = QString::fromUtf8("14:05–14:07\n");
     QTest::newRow("replies") << FiguresOf({12, 30, 15})
-                             << span + QString::fromUtf8(
-                                           "3 Messungen, 0 Ausfälle\nAntwortzeit: kleinste 12 ms, "
-                                           "mittlere 15 ms, größte 30 ms");
-    QTest::newRow("one reply")
-        << FiguresOf({4})
-        << span +
-               QString::fromUtf8(
-                   "1 Messung, 0 Ausfälle\nAntwortzeit: kleinste 4 ms, mittlere 4 ms, größte 4 ms");
+                             << span +
+                                    QString::fromUtf8(
+                                        "3 Messungen, 0 Fehlschläge\nAntwortzeit: kleinste 12 ms, "
+                                        "Median 15 ms, größte 30 ms");
+    QTest::newRow("one reply") << FiguresOf({4})
+                               << span +
+                                      QString::fromUtf8("1 Messung, 0 Fehlschläge\nAntwortzeit: "
+                                                        "kleinste 4 ms, Median 4 ms, größte 4 ms");
     QTest::newRow("failures only")
         << FiguresOf({-1, -1})
-        << span + QString::fromUtf8("2 Messungen, 2 Ausfälle\nKeine Antwort");
+        << span + QString::fromUtf8("2 Messungen, 2 Fehlschläge\nKeine Antwort");
     QTest::newRow("both, even count")
         << FiguresOf({10, -1, 15})
-        << span + QString::fromUtf8("3 Messungen, 1 Ausfall\nAntwortzeit: kleinste 10 ms, mittlere "
-                                    "12,5 ms, größte 15 ms");
+        << span +
+               QString::fromUtf8("3 Messungen, 1 Fehlschlag\nAntwortzeit: kleinste 10 ms, Median "
+                                 "12,5 ms, größte 15 ms");
     QTest::newRow("nothing") << RoundTripFigures{}
                              << span + QString::fromUtf8("Keine Messung in dieser Zeit");
 }
@@ -109,15 +110,15 @@ void TestReadoutText::DayText_data() {
     QTest::addColumn<RoundTripFigures>("figures");
     QTest::addColumn<QString>("text");
     QTest::newRow("nothing yet") << RoundTripFigures{}
-                                 << QString::fromUtf8("Heute: 0 Messungen, 0 Ausfälle");
+                                 << QString::fromUtf8("Heute: 0 Messungen, 0 Fehlschläge");
     QTest::newRow("replies and a failure")
         << FiguresOf({10, 20, -1, 40, 12})
         << QString::fromUtf8(
-               "Heute: 5 Messungen, 1 Ausfall, Verlust 20,0 %\n"
-               "Antwortzeit: kleinste 10 ms, Median 16 ms, Mittel 20,5 ms, größte 40 ms");
+               "Heute: 5 Messungen, 1 Fehlschlag, Verlust 20,0 %\n"
+               "Antwortzeit: kleinste 10 ms, Median 16 ms, Mittelwert 20,5 ms, größte 40 ms");
     QTest::newRow("all lost")
         << FiguresOf({-1, -1, -1})
-        << QString::fromUtf8("Heute: 3 Messungen, 3 Ausfälle, Verlust 100,0 %\nKeine Antwort");
+        << QString::fromUtf8("Heute: 3 Messungen, 3 Fehlschläge, Verlust 100,0 %\nKeine Antwort");
     RoundTripFigures many;
     many.measurements = 86400;
     many.failures = 3;
@@ -129,8 +130,8 @@ void TestReadoutText::DayText_data() {
     QTest::newRow("a full day, thousands grouped")
         << many
         << QString::fromUtf8(
-               "Heute: 86.400 Messungen, 3 Ausfälle, Verlust 0,0 %\n"
-               "Antwortzeit: kleinste 0 ms, Median 1 ms, Mittel 1,2 ms, größte 480 ms");
+               "Heute: 86.400 Messungen, 3 Fehlschläge, Verlust 0,0 %\n"
+               "Antwortzeit: kleinste 0 ms, Median 1 ms, Mittelwert 1,2 ms, größte 480 ms");
 }
 
 void TestReadoutText::DayText() {
@@ -142,8 +143,8 @@ void TestReadoutText::DayText() {
 void TestReadoutText::WholeText() {
     const QString text = ReadoutText({0, 162}, RoundTripFigures{}, FiguresOf({7}));
     QCOMPARE(text, QString::fromUtf8("00:00–00:02\nKeine Messung in dieser Zeit\n\n"
-                                     "Heute: 1 Messung, 0 Ausfälle, Verlust 0,0 %\n"
-                                     "Antwortzeit: kleinste 7 ms, Median 7 ms, Mittel 7 ms, "
+                                     "Heute: 1 Messung, 0 Fehlschläge, Verlust 0,0 %\n"
+                                     "Antwortzeit: kleinste 7 ms, Median 7 ms, Mittelwert 7 ms, "
                                      "größte 7 ms"));
 }
 

@@ -254,15 +254,15 @@ void TestChartDay::Readout_data() {
     QTest::addColumn<QString>("column");
     const auto columnOf = [](int seconds) { return int(qint64(seconds) * 533 / 86400); };
     QTest::newRow("replies") << columnOf(16 * 3600)
-                             << QString::fromUtf8("15:59–16:01\n1 Messung, 0 Ausfälle\n"
-                                                  "Antwortzeit: kleinste 8 ms, mittlere 8 ms, "
+                             << QString::fromUtf8("15:59–16:01\n1 Messung, 0 Fehlschläge\n"
+                                                  "Antwortzeit: kleinste 8 ms, Median 8 ms, "
                                                   "größte 8 ms");
     QTest::newRow("failure") << columnOf(15 * 3600)
-                             << QString::fromUtf8("14:59–15:02\n1 Messung, 1 Ausfall\n"
+                             << QString::fromUtf8("14:59–15:02\n1 Messung, 1 Fehlschlag\n"
                                                   "Keine Antwort");
     QTest::newRow("both") << columnOf(14 * 3600 + 6 * 60)
-                          << QString::fromUtf8("14:05–14:08\n3 Messungen, 1 Ausfall\n"
-                                               "Antwortzeit: kleinste 12 ms, mittlere 21 ms, "
+                          << QString::fromUtf8("14:05–14:08\n3 Messungen, 1 Fehlschlag\n"
+                                               "Antwortzeit: kleinste 12 ms, Median 21 ms, "
                                                "größte 30 ms");
     QTest::newRow("nothing") << 20
                              << QString::fromUtf8("00:54–00:56\nKeine Messung in dieser Zeit");
@@ -292,9 +292,9 @@ void TestChartDay::Readout() {
     const QPoint at(x, 90);
     QHelpEvent help(QEvent::ToolTip, at, view.mapToGlobal(at));
     QVERIFY(QCoreApplication::sendEvent(&view, &help));
-    const QString day =
-        QString::fromUtf8("Heute: 5 Messungen, 2 Ausfälle, Verlust 40,0 %\n"
-                          "Antwortzeit: kleinste 8 ms, Median 12 ms, Mittel 16,7 ms, größte 30 ms");
+    const QString day = QString::fromUtf8(
+        "Heute: 5 Messungen, 2 Fehlschläge, Verlust 40,0 %\n"
+        "Antwortzeit: kleinste 8 ms, Median 12 ms, Mittelwert 16,7 ms, größte 30 ms");
     QTRY_COMPARE(QToolTip::text(), column + QStringLiteral("\n\n") + day);
     QToolTip::hideText();
 }

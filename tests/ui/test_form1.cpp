@@ -169,9 +169,11 @@ void TestForm1::WindowIsFixedWithACloseBoxOnly() {
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(form.windowType(), Qt::Tool); // no taskbar entry
-    // The options frame lies wholly below the client area, yet the box is there and enabled.
+    // The options frame lies wholly below the client area; the box is there, but out of the
+    // keyboard's reach (the frame is disabled), and its notification still runs.
     QVERIFY(form.Frame1()->geometry().top() >= form.height());
-    QVERIFY(form.Frame1()->isEnabled());
+    QVERIFY(!form.Frame1()->isEnabled());
+    QVERIFY(!form.AutoStartChk()->isEnabled());
     QVERIFY(!form.DoPinkChk()->isChecked());
     QCOMPARE(form.DoPinkChk()->font().pointSizeF(), 8.25);
 }
@@ -180,17 +182,30 @@ void TestForm1::TabOrderRunsAsDesigned() {
     Window window;
     Form1& form = window.form;
     form.show();
-    const QList<QWidget*> expected = {form.AutoStartChk(), form.Btn(5),     form.Btn(10),
-                                      form.Btn(0),         form.Btn(3),     form.ServerNameTB(),
-                                      form.IntervalList(), form.DoPinkChk()};
+    // The out-of-sight autostart box is no stop: Tab passes only over visible controls.
+    const QList<QWidget*> expected = {form.Btn(5),     form.Btn(10),        form.Btn(0),
+                                      form.Btn(3),     form.ServerNameTB(), form.IntervalList(),
+                                      form.DoPinkChk()};
     QList<QWidget*> order;
-    QWidget* widget = form.AutoStartChk();
+    QWidget* widget = form.Btn(5);
     do {
-        if (widget->focusPolicy() & Qt::TabFocus)
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+            widget->isVisibleTo(&form))
             order.append(widget);
         widget = widget->nextInFocusChain();
-    } while (widget != form.AutoStartChk() && order.size() < 50);
+    } while (widget != form.Btn(5) && order.size() < 50);
     QCOMPARE(order, expected);
+    // And the keyboard's own walk: Tab from the last stop comes round to the first.
+    form.activateWindow();
+    form.DoPinkChk()->setFocus();
+    QList<QWidget*> walked;
+    for (int i = 0; i < expected.size(); ++i) {
+        QWidget* focus = form.focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        walked.append(form.focusWidget());
+    }
+    QCOMPARE(walked, expected);
 }
 
 void TestForm1::BtnIndexDecidesTheAction_data() {

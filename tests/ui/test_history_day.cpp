@@ -100,8 +100,8 @@ private slots:
         QCOMPARE(shown.Show(kDay), qint64(4));
         QCOMPARE(shown.view.FiguresText(),
                  QStringLiteral("Messungen: 4 · Fehlschläge: 1 · Verlust: 25,0 %\n"
-                                "Antwortzeit: kleinste 10 ms · mittlere (Median) 20 ms · "
-                                "durchschnittliche 20 ms · größte 30 ms"));
+                                "Antwortzeit: kleinste 10 ms · Median 20 ms · "
+                                "Mittelwert 20 ms · größte 30 ms"));
         // The readout names the past day, not "today".
         const QString tip = shown.view.Readout().TextAt(shown.view.CanvasView()->width() / 3);
         QVERIFY2(tip.contains(QStringLiteral("Mo. 05.03.2001\nMessungen: 4")), qPrintable(tip));

@@ -16,14 +16,19 @@
 #include "results/PingLog.h"
 #include "ui/HistoryDayView.h"
 #include "ui/HistoryQualityPanel.h"
+#include "ui/HistoryLauncher.h"
 #include "ui/HistoryWindow.h"
 #include "ui/HourHeatmap.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -72,6 +77,10 @@ struct Window {
         window.resize(800, 760);
         window.show();
     }
+    bool Activate() {
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
     bool WaitLoaded() {
         QSignalSpy loaded(&window, &HistoryWindow::HeatmapLoaded);
         return loaded.wait(10000);
@@ -89,6 +98,32 @@ struct Window {
     HistoryWindow window;
 };
 
+// The program's log appends a failed measurement at 15:00 today, as while measuring.
+void AppendFailureAt15(Folder& f) {
+    FakeClock clock;
+    clock.now = QDateTime(kToday, QTime(15, 30));
+    MonitorState state;
+    state.HostName = kHost;
+    PingLog log(state, clock, [&f] { return f.folder.Path(); });
+    log.AppendPingLog(15 * 3600, 60, kLoggedFailureMs);
+}
+
+// Dark pixels in the title band of a saved picture: the title's letters.
+int TitleInk(const QImage& picture, int band) {
+    int ink = 0;
+    for (int y = 0; y < band; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ink += qGray(picture.pixel(x, y)) < 100;
+    return ink;
+}
+
+QString StateLine(const HistoryWindow& window) {
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral("Stand ")))
+            return label->text();
+    return {};
+}
+
 QByteArray ExpectedCsv(const TempFolder& folder, QDate first, QDate last) {
     std::vector<DayHourFigures> days;
     for (QDate day = first; day <= last; day = day.addDays(1)) {
@@ -96,8 +131,14 @@ QByteArray ExpectedCsv(const TempFolder& folder, QDate first, QDate last) {
         if (QFile::exists(path))
             days.push_back(HourFiguresOf(ReadDayLog(path, day).samples));
     }
-    return AddQualityColumns(HourFiguresCsv(days),
+    // The window's clock stands at 18:00 of today: the hours after it have no rows.
+    return AddQualityColumns(HourFiguresCsv(days, QDateTime(kToday, QTime(18, 0))),
                              ReadRangeQuality(folder.Path(), kHost, first, last, 3).quality);
+}
+
+// The names of the files in a folder, for "nothing was written".
+QStringList Files(const TempFolder& folder) {
+    return QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 } // namespace
@@ -194,16 +235,32 @@ private slots:
         QVERIFY(w.WaitLoaded());
         QCOMPARE(w.Cell(0, 15), QColor(200, 200, 200));
         const qint64 read = store.FilesRead();
-        FakeClock clock;
-        clock.now = QDateTime(kToday, QTime(15, 30));
-        MonitorState state;
-        state.HostName = kHost;
-        PingLog log(state, clock, [&f] { return f.folder.Path(); });
-        log.AppendPingLog(15 * 3600, 60, kLoggedFailureMs);
+        AppendFailureAt15(f);
         w.window.Reload();
         QVERIFY(w.WaitLoaded());
         QCOMPARE(w.Cell(0, 15), QColor(200, 20, 20));
         QCOMPARE(store.FilesRead(), read + 1);
+    }
+
+    // Once a minute while open the window reads again: today's new rows show in the heatmap
+    // and in today's chart, and the state line names the new time.
+    void MinuteRefreshFollowsNewRows() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QVERIFY(w.WaitLoaded());
+        QTRY_VERIFY(!w.window.DayView().IsReading());
+        const qint64 rows = w.window.DayView().Samples().Size();
+        AppendFailureAt15(f);
+        w.clock.now = QDateTime(kToday, QTime(18, 1));
+        QSignalSpy drawn(&w.window.DayView(), &HistoryDayView::DayDrawn);
+        w.window.Refresh();
+        QVERIFY(!w.window.Heatmap().IsLoading()); // no hatching for a refresh
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.Cell(0, 15), QColor(200, 20, 20));
+        QVERIFY(drawn.size() > 0 || drawn.wait(10000));
+        QCOMPARE(w.window.DayView().Samples().Size(), rows + 1);
+        QVERIFY(StateLine(w.window).contains(QStringLiteral("Stand 18:01:00")));
     }
 
     void Exports() {
@@ -213,17 +270,30 @@ private slots:
         QVERIFY(w.WaitLoaded());
         TempFolder out;
 
+        // The picture is the chart under a title line that names host and day.
         QCOMPARE(w.window.SaveDayPicture(out.File("tag.png")), QString());
         QImage day(out.File("tag.png"));
-        QCOMPARE(day.size(), kLabelFrameSize);
-        QCOMPARE(day, w.window.DayView().ChartImage().convertToFormat(day.format()));
+        const QImage chart = w.window.DayView().ChartImage().convertToFormat(day.format());
+        const int band = day.height() - kLabelFrameSize.height();
+        QVERIFY(band >= 10);
+        QCOMPARE(day.width(), kLabelFrameSize.width());
+        QCOMPARE(day.copy(0, band, chart.width(), chart.height()), chart);
+        QCOMPARE(day, w.window.DayPicture().convertToFormat(day.format()));
+        QVERIFY(TitleInk(day, band) > 50);
+        // Another day, another title: the band differs.
+        w.window.DayView().ShowDay(kToday.addDays(-3));
+        QVERIFY(w.window.DayPicture().convertToFormat(day.format()).copy(0, 0, day.width(), band) !=
+                day.copy(0, 0, day.width(), band));
 
         QCOMPARE(w.window.SaveHeatmapPicture(out.File("uebersicht.png")), QString());
         QImage heatmap(out.File("uebersicht.png"));
-        QCOMPARE(heatmap.size(), w.window.Heatmap().size());
         const HourHeatmap& map = w.window.Heatmap();
+        const int heatmapBand = heatmap.height() - map.height();
+        QVERIFY(heatmapBand >= 10);
+        QVERIFY(TitleInk(heatmap, heatmapBand) > 50);
         const QPoint failing =
-            map.CellRect(int(map.First().daysTo(kToday.addDays(-2))), 5).center();
+            map.CellRect(int(map.First().daysTo(kToday.addDays(-2))), 5).center() +
+            QPoint(0, heatmapBand);
         QCOMPARE(QColor(heatmap.pixel(failing)), QColor(200, 20, 20));
 
         if (w.window.Quality().IsLoading()) {
@@ -233,14 +303,172 @@ private slots:
         QCOMPARE(w.window.SaveFigures(out.File("zahlen.csv")), QString());
         const QByteArray csv = ReadBytes(out.File("zahlen.csv"));
         QCOMPARE(csv, ExpectedCsv(f.folder, kToday.addDays(-29), kToday));
-        QVERIFY(csv.contains("\n2001-03-08,5,1,1,100.0,,,,,0.00,,\n"));
-        QVERIFY(!csv.contains("2001-03-09")); // only another host measured then
+        QVERIFY(csv.contains("\n2001-03-08,5,1,1,100.0,"));
+        QVERIFY(!csv.contains("2001-03-09"));      // only another host measured then: no rows
+        QVERIFY(csv.contains("\n2001-03-10,18,")); // today up to the current hour
+        QVERIFY(!csv.contains("\n2001-03-10,19,"));
 
         // A file that cannot be written: a clear message, nothing half written.
         const QString missing = out.File("fehlt/zahlen.csv");
         const QString error = w.window.SaveFigures(missing);
         QVERIFY2(error.contains(QStringLiteral("„zahlen.csv“ konnte nicht")), qPrintable(error));
         QVERIFY(!QFile::exists(missing));
+    }
+
+    // "Folgetag" walks up to today and no further; the calendar ends there too.
+    void NextDayStopsAtToday() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        HistoryDayView& view = w.window.DayView();
+        QCOMPARE(view.Day(), kToday);
+        QVERIFY(!view.NextButton()->isEnabled());
+        QCOMPARE(view.DateField()->maximumDate(), kToday);
+        view.PreviousButton()->click();
+        QCOMPARE(view.Day(), kToday.addDays(-1));
+        QVERIFY(view.NextButton()->isEnabled());
+        view.NextButton()->click();
+        QCOMPARE(view.Day(), kToday);
+        QVERIFY(!view.NextButton()->isEnabled());
+        view.ShowDay(kToday.addDays(3));
+        QCOMPARE(view.Day(), kToday);
+    }
+
+    void EscapeClosesTheWindow() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.window.RangeChoice(), Qt::Key_Escape);
+        QTRY_VERIFY(!w.window.isVisible());
+    }
+
+    // Tab goes through the controls as the window shows them: the host list, the day row left
+    // to right and its picture button, then the range, colouring and the two exports.
+    void TabFollowsTheVisualOrder() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QVERIFY(w.Activate());
+        w.window.DayView().PreviousButton()->click(); // "Folgetag" is a stop only before today
+        w.window.HostChoice()->setFocus();
+        QStringList names;
+        QWidget* previous = nullptr;
+        for (int i = 0; i < 11; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus && focus->isVisible());
+            const QString name = focus->accessibleName().isEmpty()
+                                     ? focus->property("text").toString()
+                                     : focus->accessibleName();
+            names << name;
+            if (previous && i < 10) {
+                // Never back up the window, nor to the left within a row.
+                const QPoint here = focus->mapTo(&w.window, QPoint(0, 0));
+                const QPoint before = previous->mapTo(&w.window, QPoint(0, 0));
+                QVERIFY2(here.y() > before.y() + 4 || here.x() > before.x(),
+                         qPrintable(names.join(QStringLiteral(" → "))));
+            }
+            previous = focus;
+            // The date field takes Tab from section to section first (day, month, year).
+            for (int press = 0; press < 4 && QApplication::focusWidget() == focus; ++press)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(names, QStringList({"Host", "Vortag", "Tag", "Folgetag",
+                                     "Tagesdiagramm als Bild speichern", "Zeitraum", "Verlust",
+                                     "Übersicht als Bild speichern", "Zahlen speichern…",
+                                     "Stundenübersicht", "Host"}));
+    }
+
+    // While the heatmap's days are read they are hatched, not the grey of "keine Messung"; a
+    // day being read leaves the chart blank, not the day shown before.
+    void LoadingIsNotNoMeasurement() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        HourHeatmap& map = w.window.Heatmap();
+        QVERIFY(map.IsLoading());
+        QCOMPARE(map.CellBrush(kToday.addDays(-1), 0).style(), Qt::BDiagPattern);
+        QVERIFY(map.TextAt(map.CellRect(int(map.First().daysTo(kToday.addDays(-1))), 0).center())
+                    .contains(QStringLiteral("Wird gelesen")));
+        QVERIFY(w.WaitLoaded());
+        QVERIFY(!map.IsLoading());
+        QCOMPARE(map.CellBrush(kToday.addDays(-1), 0), QBrush(QColor(200, 200, 200)));
+        QVERIFY(w.window.findChild<QLabel*>(QString())); // the state line exists
+        QVERIFY2(StateLine(w.window).contains(QStringLiteral("Stand 18:00:00")),
+                 qPrintable(StateLine(w.window)));
+
+        HistoryDayView& view = w.window.DayView();
+        QTRY_VERIFY(!view.IsReading());
+        QVERIFY(view.Samples().Size() > 0); // today
+        const QImage today = view.ChartImage();
+        view.ShowDay(kToday.addDays(-2));
+        QCOMPARE(view.Samples().Size(), qint64(0));
+        QCOMPARE(view.FiguresText(), QStringLiteral("Wird gelesen …"));
+        QVERIFY(view.ChartImage() != today);
+        QSignalSpy drawn(&view, &HistoryDayView::DayDrawn);
+        QVERIFY(drawn.wait(10000));
+        QCOMPARE(view.Samples().Size(), qint64(24));
+    }
+
+    // The host list: the measured host first, then every other host with files; another host
+    // is only read: its heatmap shows, nothing is written.
+    void HostListReadsAnotherHost() {
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QVERIFY(w.WaitLoaded());
+        QComboBox* hosts = w.window.HostChoice();
+        QStringList items;
+        for (int i = 0; i < hosts->count(); ++i)
+            items << hosts->itemText(i);
+        QCOMPARE(items, QStringList({"router", "OTHER"}));
+        const QStringList before = Files(f.folder);
+        hosts->setCurrentIndex(1);
+        QCOMPARE(w.window.windowTitle(), QStringLiteral("Verlauf – OTHER"));
+        QVERIFY(w.WaitLoaded());
+        QCOMPARE(w.Cell(1, 0), QColor(200, 20, 20)); // its one failure
+        QCOMPARE(w.Cell(2, 5), QColor(200, 200, 200));
+        QCOMPARE(Files(f.folder), before);
+        // The measured host comes back first when the window is opened for it again.
+        w.window.SetMeasuredHost(kHost);
+        QCOMPARE(hosts->currentText(), kHost);
+        QCOMPARE(w.window.Host(), kHost);
+    }
+
+    // A window opened again keeps the range and colouring the closed one had.
+    void ReopeningKeepsRangeAndColouring() {
+        Folder f;
+        FakeClock clock;
+        clock.now = QDateTime(kToday, QTime(18, 0));
+        HistoryLauncher launcher(
+            f.folder.Path(), [] { return kHost; }, clock);
+        launcher.Open();
+        QPointer<HistoryWindow> first = launcher.Window();
+        QVERIFY(first);
+        first->RangeChoice()->setCurrentIndex(0); // 7 days
+        first->MedianChoice()->click();
+        first->close();
+        QTRY_VERIFY(!first);
+        launcher.Open();
+        HistoryWindow* again = launcher.Window();
+        QVERIFY(again);
+        QCOMPARE(again->RangeDays(), 7);
+        QCOMPARE(again->RangeChoice()->currentText(), QStringLiteral("7 Tage"));
+        QVERIFY(again->MedianChoice()->isChecked());
+        QCOMPARE(again->Heatmap().Colouring(), HeatmapColouring::Median);
+        QCOMPARE(again->Heatmap().Rows(), 7);
+    }
+
+    // The calendar is German and starts on Monday whatever the locale.
+    void CalendarStartsOnMonday() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Folder f;
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        QCalendarWidget* calendar = w.window.DayView().DateField()->calendarWidget();
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(calendar->locale().language(), QLocale::German);
+        QLocale::setDefault(QLocale::c());
     }
 };
 

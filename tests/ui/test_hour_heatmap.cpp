@@ -138,7 +138,7 @@ private slots:
         const QString slow = shown.heatmap.TextAt(shown.heatmap.CellRect(2, 5).center());
         QVERIFY2(slow.startsWith(QStringLiteral("Mi. 07.03.2001, 5–6 Uhr\n"
                                                 "Messungen: 20 · Fehlschläge: 1 · Verlust: 5,0 %\n"
-                                                "Antwortzeit: kleinste 25 ms · mittlere (Median) "
+                                                "Antwortzeit: kleinste 25 ms · Median "
                                                 "50 ms")),
                  qPrintable(slow));
         QVERIFY(shown.heatmap.TextAt(shown.heatmap.CellRect(1, 3).center())

@@ -132,7 +132,8 @@ void TestStartSequence::TrayIconAndHookAfterLoad() {
     QVERIFY(program.Tray().IsHooked());
     QCOMPARE(program.Tray().HookedWindow(), &program.MainWindow());
     QVERIFY(program.Tray().Icon());
-    QCOMPARE(program.Tray().Icon()->toolTip(), QStringLiteral("Echolotse"));
+    // Added with the program's name; without PingOnStartup the tray then says measuring is off.
+    QCOMPARE(program.Tray().Icon()->toolTip(), QStringLiteral("Echolotse \u2013 Messung aus"));
     QCOMPARE(program.Tray().LastRecord().uCallbackMessage, 1024u);
 
     // Hidden by the close box, shown again by a click on the icon.

@@ -209,6 +209,8 @@ class TestTextFit : public QObject {
 private slots:
     void TextFitsItsRoom_data();
     void TextFitsItsRoom();
+    void ClockPanelsShowTheirWholeText_data();
+    void ClockPanelsShowTheirWholeText();
     void WindowsDrawInTheirDesignFonts_data();
     void WindowsDrawInTheirDesignFonts();
 
@@ -289,6 +291,35 @@ void TestTextFit::TextFitsItsRoom() {
                                .arg(fit.room.height());
     QVERIFY2(fit.needed.width() <= fit.room.width(), qPrintable(report));
     QVERIFY2(fit.needed.height() <= fit.room.height(), qPrintable(report));
+}
+
+// The locales a user may run the program under, each with both clock panels: the widest time
+// and date that locale's formats give fit the panel (under en_US "7:55 PM" did not).
+void TestTextFit::ClockPanelsShowTheirWholeText_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("panel");
+    for (const char* locale : {"de_DE", "en_US", "C", "en_GB", "fr_FR"})
+        for (int panel : {1, 2})
+            QTest::addRow("%s %s", locale, panel == 1 ? "time" : "date")
+                << QString::fromLatin1(locale) << panel;
+}
+
+void TestTextFit::ClockPanelsShowTheirWholeText() {
+    QFETCH(QString, locale);
+    QFETCH(int, panel);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    QLabel* label = StatusPanel(Shown().form.StatusBar(), panel);
+    QVERIFY(label);
+    const QString text =
+        panel == 1 ? WidestTime(label->fontMetrics()) : WidestDate(label->fontMetrics());
+    const Fit fit = LabelFit(*label, text);
+    QLocale::setDefault(before);
+    const QString report = QStringLiteral("\"%1\" needs %2 px, the panel leaves %3")
+                               .arg(text)
+                               .arg(fit.needed.width())
+                               .arg(fit.room.width());
+    QVERIFY2(fit.needed.width() <= fit.room.width(), qPrintable(report));
 }
 
 void TestTextFit::WindowsDrawInTheirDesignFonts_data() {

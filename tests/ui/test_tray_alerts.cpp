@@ -8,12 +8,16 @@
 #include "ui/Application.h"
 #include "ui/HistoryWindow.h"
 #include "ui/SurfaceView.h"
+#include "ui/UiResources.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -69,7 +73,7 @@ struct Program {
     QAction* Item(int index) {
         TrayMenu& menu = app->Alerts().Menu();
         QAction* items[] = {menu.ShowWindowItem(), menu.MeasuringItem(), menu.NotificationsItem(),
-                            menu.QuitItem()};
+                            menu.QuitItem(), menu.AutostartItem()};
         return items[index];
     }
 };
@@ -138,10 +142,18 @@ private slots:
         program.Measure();
         QVERIFY(program.app->Alerts().ShowsDown());
         QVERIFY(program.app->Tray().LastRecord().hIcon.cacheKey() != upKey);
+        // The tip names the host and the time of the first failure of the streak.
+        static const QRegularExpression downTip(
+            QStringLiteral("^Echolotse \u2013 127\\.0\\.0\\.1 antwortet nicht seit "
+                           "\\d\\d:\\d\\d:\\d\\d$"));
+        const QString tipWhileDown = program.Tip();
+        QVERIFY2(downTip.match(tipWhileDown).hasMatch(), qPrintable(tipWhileDown));
+        QCOMPARE(program.app->Tray().Icon()->toolTip(), tipWhileDown);
         QCOMPARE(delivered.size(), 1);
         QCOMPARE(delivered.at(0).at(0).toBool(), false); // the balloon
         program.Measure();
         QCOMPARE(delivered.size(), 1);
+        QCOMPARE(program.Tip(), tipWhileDown); // still since the first failure
         program.probe.status = 0;
         program.Measure();
         QVERIFY(!program.app->Alerts().ShowsDown());
@@ -172,21 +184,76 @@ private slots:
         QCOMPARE(delivered.size(), 1);
         program.app->MainWindow().DoPinkChk()->click();
         QCOMPARE(program.app->Alerts().ShownState(), LineState::Good);
-        QCOMPARE(program.app->Tray().LastRecord().hIcon.cacheKey(), upKey);
-        QCOMPARE(program.Tip(), QStringLiteral("Echolotse"));
+        QVERIFY(program.app->Alerts().ShowsMeasuringOff());
+        QCOMPARE(program.Tip(), QStringLiteral("Echolotse \u2013 Messung aus"));
     }
 
-    // Measuring switched off while down: the tray forgets the down state and the outcome.
+    // Measuring switched off while down: the tray forgets the down state and the outcome and
+    // shows the third picture, so a paused program is not taken for a healthy one.
     void switchingOffClearsTheTray() {
         Program program(kMeasuring);
+        const qint64 upKey = program.app->Tray().LastRecord().hIcon.cacheKey();
         program.probe.status = 11010;
         for (int i = 0; i < 3; ++i)
             program.Measure();
         QVERIFY(program.app->Alerts().ShowsDown());
+        const qint64 downKey = program.app->Tray().LastRecord().hIcon.cacheKey();
         program.app->MainWindow().DoPinkChk()->click();
         QVERIFY(!program.app->State().MeasuringOn);
         QVERIFY(!program.app->Alerts().ShowsDown());
+        QVERIFY(program.app->Alerts().ShowsMeasuringOff());
+        QCOMPARE(program.Tip(), QStringLiteral("Echolotse \u2013 Messung aus"));
+        const qint64 offKey = program.app->Tray().LastRecord().hIcon.cacheKey();
+        QVERIFY(offKey != upKey && offKey != downKey);
+        program.app->MainWindow().DoPinkChk()->click();
+        QVERIFY(!program.app->Alerts().ShowsMeasuringOff());
+        QCOMPARE(program.app->Tray().LastRecord().hIcon.cacheKey(), upKey);
         QCOMPARE(program.Tip(), QStringLiteral("Echolotse"));
+    }
+
+    // The three pictures are one motif at the tray's size: they differ, but not wholly.
+    void threeIconsOfOneMotif() {
+        EnsureUiResources();
+        const QImage up = QIcon(QStringLiteral(":/icons/echolotse.svg")).pixmap(22).toImage();
+        const QImage down =
+            QIcon(QStringLiteral(":/icons/echolotse-down.svg")).pixmap(22).toImage();
+        const QImage off = QIcon(QStringLiteral(":/icons/echolotse-off.svg")).pixmap(22).toImage();
+        QVERIFY(!up.isNull() && !down.isNull() && !off.isNull());
+        QVERIFY(off != up && off != down);
+        QCOMPARE(off.size(), up.size());
+    }
+
+    // A program started without PingOnStartup shows the measuring-off picture from the start.
+    void startedWithoutMeasuringShowsOff() {
+        Program program(QByteArray("[Options]\r\nServer=127.0.0.1\r\nInterval=0\r\n"));
+        QVERIFY(program.app->Alerts().ShowsMeasuringOff());
+        QCOMPARE(program.Tip(), QStringLiteral("Echolotse \u2013 Messung aus"));
+    }
+
+    // "Mit der Anmeldung starten" mirrors the out-of-sight box and drives it: the box's own
+    // click notification writes and removes the autostart entry.
+    void autostartItemDrivesTheBox() {
+        Program program(QByteArray("[Options]\r\nServer=127.0.0.1\r\nInterval=0\r\n"));
+        const QString entry = config_.File(QStringLiteral("autostart/Echolotse.desktop"));
+        QFile::remove(entry);
+        QCheckBox* box = program.app->MainWindow().AutoStartChk();
+        QSignalSpy clicks(&program.app->MainWindow(), &Form1::AutoStartChkClick);
+        QAction* item = program.Item(4);
+        QCOMPARE(item->text(), QStringLiteral("Mit der Anmeldung starten"));
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked() && !box->isChecked());
+        item->trigger();
+        QVERIFY(box->isChecked());
+        QCOMPARE(clicks.size(), 1);
+        QVERIFY(QFile::exists(entry));
+        item->trigger();
+        QVERIFY(!box->isChecked());
+        QVERIFY(!QFile::exists(entry));
+        box->setChecked(true); // whatever sets the box, the item follows
+        QVERIFY(item->isChecked());
+        QVERIFY(QFile::exists(entry));
+        item->trigger();
+        QVERIFY(!QFile::exists(entry));
     }
 
     // An outcome that arrives after measuring was switched off (a measurement still under
@@ -201,7 +268,7 @@ private slots:
         outcome.status = 11010;
         outcome.statusText = QStringLiteral("11010   [ ip req timed out ]");
         program.app->Alerts().Measured(outcome);
-        QCOMPARE(program.Tip(), QStringLiteral("Echolotse"));
+        QCOMPARE(program.Tip(), QStringLiteral("Echolotse \u2013 Messung aus"));
         QVERIFY(!program.app->Alerts().ShowsDown());
         QVERIFY(!program.app->Alerts().Alerts().IsDown());
     }
@@ -298,8 +365,9 @@ private slots:
         QStringList texts;
         for (QAction* action : menu->actions())
             texts << action->text();
-        QCOMPARE(texts, QStringList({"Fenster anzeigen", "Verlauf…", "Messung ein",
-                                     "Benachrichtigungen", "", "Beenden"}));
+        QCOMPARE(texts,
+                 QStringList({"Fenster anzeigen", "Verlauf…", "Messung ein", "Benachrichtigungen",
+                              "Mit der Anmeldung starten", "", "Beenden"}));
         QAction* item = program.app->Alerts().Menu().HistoryItem();
         QCOMPARE(item->text(), QStringLiteral("Verlauf…"));
         QVERIFY(!program.app->History().Window());
