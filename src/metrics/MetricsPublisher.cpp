@@ -3,7 +3,7 @@
 #include <cstdio>
 
 MetricsPublisher::MetricsPublisher(const MetricsOptions& options, PingCycle& cycle) {
-    listening_ = server_.Start(options.address, options.port);
+    listening_ = server_.Start(options.address, options.port, options.webHostNames);
     if (!listening_)
         return;
     // The board is shared with the listener, so that a listener call never finds it gone.
