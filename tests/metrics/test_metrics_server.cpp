@@ -30,8 +30,11 @@ struct Reply {
 };
 
 // Sends raw bytes and reads the whole reply (the server answers with a length).
-Reply Ask(quint16 port, const QByteArray& request) {
+// from: the client's own address (127.0.0.1 when null).
+Reply Ask(quint16 port, const QByteArray& request, const QHostAddress& from = {}) {
     QTcpSocket socket;
+    if (!from.isNull())
+        socket.bind(from);
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(kDeadlineMs))
         return {};
@@ -290,8 +293,9 @@ private slots:
         for (auto& socket : crowd)
             socket->waitForConnected(kDeadlineMs);
         QTRY_VERIFY_WITH_TIMEOUT(server_->OpenConnections() <= 64, kDeadlineMs);
-        // The newest client is still served while the crowd holds its connections.
-        QCOMPARE(Ask(server_->Port(), Get("/metrics")).status, 200);
+        // A client elsewhere is still served while the crowd (of one address, which is
+        // refused beyond its share of new connections) holds its connections.
+        QCOMPARE(Ask(server_->Port(), Get("/metrics"), QHostAddress("127.0.0.2")).status, 200);
         QVERIFY(server_->OpenConnections() <= 64);
     }
 
