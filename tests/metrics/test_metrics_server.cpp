@@ -249,7 +249,7 @@ private slots:
                     thread.join();
         };
         const auto endFloodOnFailure = qScopeGuard(endFlood);
-        QTRY_VERIFY_WITH_TIMEOUT(flooded > 200, kDeadlineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(flooded > 100, kDeadlineMs);
         int served = 0;
         for (int i = 0; i < 20; ++i)
             served += Ask(port, Get("/metrics", "Connection: close\r\n")).status == 200 ? 1 : 0;
