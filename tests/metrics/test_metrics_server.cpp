@@ -1,6 +1,7 @@
 // The metrics page over real TCP on loopback: what each request gets, and that slow, large and
 // many clients neither stop the page from being served nor pile up connections.
 #include "metrics/BoundedTcpServer.h"
+#include "metrics/ConnectionRateLimit.h"
 #include "metrics/MetricsServer.h"
 
 #include <QTcpSocket>
@@ -257,6 +258,39 @@ private slots:
         endFlood();
         qInfo("%lld flood connections, %d of 20 scrapes served", during, served);
         QCOMPARE(served, 20);
+    }
+
+    // One address that opens connection after connection: its first ones (a burst) are kept,
+    // the ones beyond its share are closed at once by the server, the newest first, not the
+    // oldest (as making room for new connections would).
+    void oneAddressGetsItsShareOfNewConnections() {
+        constexpr int kCount = 100;
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < kCount; ++i) {
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            crowd.back()->bind(QHostAddress(QStringLiteral("127.0.0.3")));
+            crowd.back()->connectToHost(QHostAddress::LocalHost, server_->Port());
+            crowd.back()->waitForConnected(kDeadlineMs); // a refused one may be reset already
+        }
+        const qint64 seconds = clock.elapsed() / 1000 + 1;
+        if (seconds > 3)
+            QSKIP("connecting took too long to tell a share from its refill");
+        const auto closed = [&] {
+            int count = 0;
+            for (auto& socket : crowd) {
+                socket->waitForReadyRead(0);
+                count += socket->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+            }
+            return count;
+        };
+        const int refusedAtLeast =
+            kCount - ConnectionRateLimit::kBurst - int(seconds) * ConnectionRateLimit::kPerSecond;
+        QTRY_VERIFY_WITH_TIMEOUT(closed() >= refusedAtLeast, 2000);
+        for (int i = 0; i < ConnectionRateLimit::kBurst; ++i)
+            QVERIFY2(crowd[size_t(i)]->state() == QAbstractSocket::ConnectedState,
+                     qPrintable(QString::number(i)));
     }
 
     void silentConnectionsDoNotHoldUpAScrape() {
