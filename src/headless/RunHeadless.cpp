@@ -26,6 +26,9 @@ int RunHeadless(QCoreApplication& app) {
     Q_UNUSED(app);
     QCoreApplication::setApplicationName(QStringLiteral("Echolotse"));
     IgnoreFileSizeLimitSignal(); // a log at the file-size limit loses its row, not the program
+    // A reader of standard output or standard error that went away (`| head -1`) costs lines,
+    // never the program: writes to it fail with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
     // Caught before the guard is taken, so that an early SIGTERM still ends the program cleanly.
     SignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
 

@@ -1,8 +1,9 @@
 #include "DayLogReader.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,7 +104,8 @@ DayLogReading DayLogParser::Finish() {
     return std::move(reading_);
 }
 
-DayLogReading ReadDayLog(const QString& path, QDate day, qint64 byteLimit) {
+DayLogReading ReadDayLog(const QString& path, QDate day, qint64 byteLimit,
+                         const std::atomic<bool>* abandon) {
     DayLogReading reading;
     reading.samples = DaySampleSet(day);
     // Only an ordinary file is read: a pipe or a device planted at the name would block the
@@ -116,27 +118,27 @@ DayLogReading ReadDayLog(const QString& path, QDate day, qint64 byteLimit) {
         close(fd);
         return reading;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        close(fd);
-        return reading;
-    }
     const qint64 fileSize = qint64(status.st_size);
-    const QDateTime modified = QFileInfo(path).lastModified();
-    qint64 left = byteLimit < 0 ? fileSize : std::min(byteLimit, fileSize);
+    const qint64 wanted = byteLimit < 0 ? fileSize : std::min(byteLimit, fileSize);
+    qint64 left = std::min(wanted, kDayLogReadLimit);
     // A row of this program is about 21 bytes: room for the whole file at once.
     DayLogParser parser(day, qsizetype(std::min<qint64>(left / 19 + 1, kMaxRowsPerFile)));
     QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-    while (left > 0) {
-        const qint64 got = file.read(chunk.data(), std::min(left, kChunkBytes));
+    while (left > 0 && !(abandon && abandon->load(std::memory_order_relaxed))) {
+        const ssize_t got = read(fd, chunk.data(), size_t(std::min(left, kChunkBytes)));
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             break; // cut short (the file shrank, or a read error): keep what is whole
         left -= got;
         parser.Feed(QByteArrayView(chunk.constData(), got));
     }
+    close(fd);
     reading = parser.Finish();
     reading.opened = true;
     reading.fileSize = fileSize;
-    reading.modified = modified;
+    reading.modified = QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 +
+                                                      status.st_mtim.tv_nsec / 1'000'000);
+    reading.passedOverBytes = std::max<qint64>(0, wanted - kDayLogReadLimit);
     return reading;
 }

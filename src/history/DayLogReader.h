@@ -10,11 +10,17 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 // At most this many rows are kept from one file (about 8 MB of samples, eleven days at one
 // second); a file beyond it is not a day of this program's rows.
 inline constexpr qsizetype kMaxRowsPerFile = 1'000'000;
+
+// At most this much of one file is read: a day at one-second rows is under 2 MB, so a larger
+// file is not one day of this program's rows (a sparse or runaway file); the rest is passed
+// over and the reading says how much.
+inline constexpr qint64 kDayLogReadLimit = 8LL * 1024 * 1024;
 
 struct DayLogReading {
     DaySampleSet samples;
@@ -23,6 +29,8 @@ struct DayLogReading {
     // The file as it was when reading began, so that a cache can tell whether it changed.
     qint64 fileSize = -1;
     QDateTime modified;
+    // Bytes the reading was asked for but passed over at kDayLogReadLimit (0: none).
+    qint64 passedOverBytes = 0;
 };
 
 // One line of the log, without its line end: a row "time,seconds,interval,ms" with a time
@@ -48,6 +56,10 @@ private:
 };
 
 // The samples of the file at path for day. Only the first byteLimit bytes are read when it is
-// not negative (the rows that were there when the caller looked); a last line without its
-// line end is taken as cut off and skipped.
-DayLogReading ReadDayLog(const QString& path, QDate day, qint64 byteLimit = -1);
+// not negative (the rows that were there when the caller looked), and never more than
+// kDayLogReadLimit; a last line without its line end is taken as cut off and skipped. Only an
+// ordinary file is read, decided on the opened handle: a pipe or a device at the name gives
+// nothing and never blocks. When abandon is given and becomes true, the reading stops within
+// one chunk (its result is then incomplete and meant to be dropped).
+DayLogReading ReadDayLog(const QString& path, QDate day, qint64 byteLimit = -1,
+                         const std::atomic<bool>* abandon = nullptr);

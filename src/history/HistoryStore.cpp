@@ -20,8 +20,9 @@ struct HistoryStore::Job {
     QString host;
     std::vector<HostLogFile> files;
     std::atomic<size_t> next{0};
-    std::atomic<bool> cancelled{false};
-    std::atomic<int> running{0}; // reading threads not yet at their end
+    std::atomic<bool> cancelled{false}; // no further file is begun
+    std::atomic<bool> abandoned{false}; // the file in hand is dropped too (the store's end)
+    std::atomic<int> running{0};        // reading threads not yet at their end
 };
 
 struct HistoryStore::FileDone {
@@ -35,13 +36,16 @@ HistoryStore::HistoryStore(QString folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)) {}
 
 HistoryStore::~HistoryStore() {
-    // The threads finish the file in hand; the results they post are dropped with the object.
-    if (job_)
+    // The threads stop within one chunk; the results they post are dropped with the object.
+    if (job_) {
         job_->cancelled = true;
+        job_->abandoned = true;
+    }
     for (std::thread& thread : threads_)
         thread.join();
     for (auto& [job, threads] : retired_) {
         job->cancelled = true;
+        job->abandoned = true;
         for (std::thread& thread : threads)
             thread.join();
     }
@@ -123,8 +127,9 @@ void HistoryStore::StartReading(quint64 requestId, const QString& host,
                 FileDone done;
                 done.host = job->host;
                 done.file = file;
+                // The store's end abandons the file in hand; a replaced request finishes it.
                 const DayLogReading reading =
-                    ReadDayLog(file.path, file.day, std::min(file.size, kMaxReadBytes));
+                    ReadDayLog(file.path, file.day, file.size, &job->abandoned);
                 done.readable = reading.opened;
                 done.figures = HourFiguresOf(reading.samples);
                 QMetaObject::invokeMethod(

@@ -7,8 +7,9 @@
 // directory listing), then reads only the files whose (size, modification time) differ from
 // what the store holds on up to two threads of its own; each file's figures come back as a
 // queued call. A newer Request replaces a running one: files not begun yet are not read, the
-// ones being read are finished (at most kMaxReadBytes each) and still kept. The destructor
-// waits for those reads (no result reaches a destroyed store).
+// ones being read are finished (at most kDayLogReadLimit each) and still kept. The destructor
+// abandons the reads in hand (they stop within one chunk) and waits for that (no result
+// reaches a destroyed store).
 //
 // A file that grew (a different size or modification time — today's log keeps growing while
 // the program runs) is read again; a file that is gone from the folder drops out at the next
@@ -28,10 +29,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-// At most this much of one file is read: a day at one second is about 1.8 MB and the reader
-// keeps no more than a million rows (about 21 MB) anyway.
-inline constexpr qint64 kMaxReadBytes = 64LL * 1024 * 1024;
 
 class HistoryStore final : public QObject {
     Q_OBJECT

@@ -1,13 +1,60 @@
 #include "BoundedTcpServer.h"
 
+#include <QMetaMethod>
 #include <QTimer>
 
-#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The peer of an accepted descriptor, without making a socket object for it.
+QHostAddress PeerOf(qintptr descriptor) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return {};
+    return QHostAddress(reinterpret_cast<const sockaddr*>(&peer));
+}
+
+// Closes with a reset: a flood's refused connections leave nothing waiting on this side.
+void Refuse(qintptr descriptor) {
+    const linger reset{1, 0};
+    setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(int(descriptor));
+}
+
+} // namespace
+
+// What a connection has received and not yet had consumed. The HTTP server reads inside a
+// transaction of its own, so only the growth of what waits between two of its reads is new.
+struct BoundedTcpServer::Received {
+    qint64 pending = 0;  // bytes since everything was last consumed
+    qint64 leftover = 0; // bytes waiting after the HTTP server's last read
+    bool firstLineSeen = false;
+    QByteArray firstLine;
+};
 
 BoundedTcpServer::BoundedTcpServer(std::atomic<int>& openConnections, QObject* parent)
-    : QTcpServer(parent), open_(openConnections) {}
+    : QTcpServer(parent), open_(openConnections) {
+    clock_.start();
+}
 
 void BoundedTcpServer::incomingConnection(qintptr descriptor) {
+    if (!turnEndQueued_) {
+        turnEndQueued_ = true;
+        QMetaObject::invokeMethod(this, &BoundedTcpServer::EndTurn, Qt::QueuedConnection);
+    }
+    // QTcpServer accepts until nothing waits, or until as many wait to be taken as it may
+    // hold: with none allowed, the batch ends here and the event loop turns.
+    if (++acceptedThisTurn_ >= kAcceptBatch)
+        setMaxPendingConnections(0);
+    if (!rateLimit_.Admit(PeerOf(descriptor), clock_.elapsed())) {
+        ++refused_;
+        Refuse(descriptor);
+        return;
+    }
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
@@ -22,15 +69,77 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     connections_.append(socket);
     ++open_;
     connect(socket, &QObject::destroyed, this, [this] { --open_; });
-    // Connected before the HTTP server's own reader, so every chunk is counted before it is
-    // consumed: a request larger than the bound ends the connection.
-    auto received = std::make_shared<qint64>(0);
-    connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
-        *received += socket->bytesAvailable();
-        if (*received > kMaxRequestBytes)
-            socket->abort();
-    });
     QTimer::singleShot(kConnectionLifetimeMs, socket, [socket] { socket->abort(); });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     addPendingConnection(socket);
+}
+
+QTcpSocket* BoundedTcpServer::nextPendingConnection() {
+    if (!handingOut_)
+        return nullptr;
+    while (QTcpSocket* socket = QTcpServer::nextPendingConnection()) {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            socket->deleteLater(); // gone while it waited for its turn
+            continue;
+        }
+        Watch(socket);
+        return socket;
+    }
+    return nullptr;
+}
+
+bool BoundedTcpServer::hasPendingConnections() const {
+    return handingOut_ && QTcpServer::hasPendingConnections();
+}
+
+void BoundedTcpServer::EndTurn() {
+    turnEndQueued_ = false;
+    acceptedThisTurn_ = 0;
+    handingOut_ = true;
+    // The HTTP server listens for this signal and takes every waiting connection.
+    static const QMetaMethod available =
+        QMetaMethod::fromSignal(&QTcpServer::pendingConnectionAvailable);
+    available.invoke(this, Qt::DirectConnection);
+    handingOut_ = false;
+    for (const auto& [socket, received] : std::as_const(justHandedOut_)) {
+        if (!socket)
+            continue;
+        QTcpSocket* s = socket.data();
+        // After the HTTP server's reader: what it left waiting is not new the next time.
+        connect(s, &QTcpSocket::readyRead, s, [s, received = received] {
+            received->leftover = s->bytesAvailable();
+            if (received->leftover == 0 && !s->isTransactionStarted())
+                received->pending = 0; // every request so far is read whole
+        });
+    }
+    justHandedOut_.clear();
+    setMaxPendingConnections(kAcceptBatch);
+    resumeAccepting();
+}
+
+void BoundedTcpServer::Watch(QTcpSocket* socket) {
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    // Connected before the HTTP server's own reader (it connects once it has the socket), so
+    // every chunk is counted before it is consumed: a request larger than the bound ends the
+    // connection.
+    auto received = std::make_shared<Received>();
+    connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
+        const qint64 waiting = socket->bytesAvailable();
+        const qint64 fresh = std::max<qint64>(0, waiting - received->leftover);
+        received->pending += fresh;
+        if (received->pending > kMaxRequestBytes) {
+            socket->abort();
+            return;
+        }
+        if (!received->firstLineSeen) {
+            received->firstLine += socket->peek(waiting).right(fresh);
+            const qsizetype end = received->firstLine.indexOf('\n');
+            if (end >= 0) {
+                received->firstLineSeen = true;
+                const QByteArray line = received->firstLine.left(end).trimmed();
+                socket->setProperty(kHttp10Property, line.endsWith(" HTTP/1.0"));
+                received->firstLine.clear();
+            }
+        }
+    });
+    justHandedOut_.append({QPointer<QTcpSocket>(socket), received});
 }

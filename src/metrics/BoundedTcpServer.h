@@ -1,16 +1,24 @@
-// A TCP server for the metrics page that keeps what clients can cost bounded: at most
-// kMaxConnections open at once (a new one closes the oldest, so that idle connections can
-// never lock a scraper out), at most kMaxRequestBytes read from one connection, and no
-// connection kept longer than kConnectionLifetimeMs. Lives on the serving thread; the HTTP
-// server reads from the connections it hands out. OpenConnections may be read from any thread.
+// A TCP server for the metrics page that keeps what clients can cost bounded and shares the
+// serving thread fairly: at most kMaxConnections open at once (a new one closes the oldest, so
+// that idle connections can never lock a scraper out), at most kMaxRequestBytes received and
+// not yet answered on one connection, no connection kept longer than kConnectionLifetimeMs,
+// at most ConnectionRateLimit's share of new connections per client address (more are closed
+// at once, before any work is spent on them), and at most kAcceptBatch connections taken per
+// turn of the event loop, so that a connect flood never keeps the loop from serving the
+// connections it has. Lives on the serving thread; the HTTP server reads from the connections
+// it hands out. OpenConnections may be read from any thread.
 #pragma once
 
+#include "ConnectionRateLimit.h"
+
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <atomic>
+#include <memory>
 
 class BoundedTcpServer final : public QTcpServer {
     Q_OBJECT
@@ -18,13 +26,40 @@ public:
     static constexpr int kMaxConnections = 64;
     static constexpr qint64 kMaxRequestBytes = 16 * 1024;
     static constexpr int kConnectionLifetimeMs = 5'000;
+    static constexpr int kAcceptBatch = 16;
+    // The name of a socket's property that is true when its client speaks HTTP/1.0 (its first
+    // request line ends in "HTTP/1.0"): such a connection is closed after the answer.
+    static constexpr const char* kHttp10Property = "echolotseHttp10";
 
     explicit BoundedTcpServer(std::atomic<int>& openConnections, QObject* parent = nullptr);
+
+    // The HTTP server takes connections here; they are handed out a turn after they were
+    // accepted, never while a batch is being accepted.
+    QTcpSocket* nextPendingConnection() override;
+    bool hasPendingConnections() const override;
+
+    // Connections closed at once because their address opened too many (for tests).
+    qint64 RefusedConnections() const { return refused_; }
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    struct Received;
+
+    void EndTurn();
+    void Watch(QTcpSocket* socket);
+
     std::atomic<int>& open_;
     QList<QPointer<QTcpSocket>> connections_; // oldest first
+    ConnectionRateLimit rateLimit_;
+    QElapsedTimer clock_;
+    int acceptedThisTurn_ = 0;
+    bool turnEndQueued_ = false;
+    bool handingOut_ = false;
+    qint64 refused_ = 0;
+    // Handed out in this turn: their second watcher follows the HTTP server's reader.
+    QList<QPair<QPointer<QTcpSocket>, std::shared_ptr<Received>>> justHandedOut_;
 };
+static_assert(BoundedTcpServer::kAcceptBatch < BoundedTcpServer::kMaxConnections,
+              "the oldest connection, the one a new one closes, is always handed out");

@@ -1,5 +1,6 @@
 #include "MetricsOptions.h"
 
+#include "HostHeaderRule.h"
 #include "common/NumberValue.h"
 #include "common/TrimBlanks.h"
 
@@ -19,5 +20,7 @@ MetricsOptions ReadMetricsOptions(ProfileAccess& profile) {
         if (result.addressValid)
             result.address = parsed;
     }
+    result.webHostNames = ParseWebHostNames(
+        profile.ReadProfileString(options, QStringLiteral("WebHostNames"), QString()));
     return result;
 }

@@ -4,7 +4,7 @@
 
 MetricsPublisher::MetricsPublisher(const MetricsOptions& options, PingCycle& cycle,
                                    const LineWatch* line) {
-    listening_ = server_.Start(options.address, options.port);
+    listening_ = server_.Start(options.address, options.port, options.webHostNames);
     if (!listening_)
         return;
     // The board is shared with the listener, so that a listener call never finds it gone.

@@ -1,11 +1,14 @@
 #include "MetricsServer.h"
 
 #include "BoundedTcpServer.h"
+#include "HostHeaderRule.h"
+#include "HttpAnswer.h"
 
 #include <QEventLoop>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QHttpServerRouterRule>
 
 #include <future>
 
@@ -13,14 +16,63 @@
 
 namespace {
 
-void AddRoutes(QHttpServer& http, MetricsBoard& board) {
-    http.route(QStringLiteral("/metrics"), [&board](const QHttpServerRequest& request) {
-        if (request.method() != QHttpServerRequest::Method::Get)
-            return QHttpServerResponse(QHttpServerResponse::StatusCode::MethodNotAllowed);
+using Status = QHttpServerResponder::StatusCode;
+
+const QString kMetricsPath = QStringLiteral("/metrics");
+
+// Matches every request for a page other than /metrics whose Host is not one this server
+// answers (HostHeaderRule): it gets 421 before any other route is looked at.
+class ForeignHostRule final : public QHttpServerRouterRule {
+public:
+    ForeignHostRule(QStringList names, RouterHandler handler)
+        : QHttpServerRouterRule(QStringLiteral("/"), std::move(handler)), names_(std::move(names)) {
+    }
+
+protected:
+    bool matches(const QHttpServerRequest& request, QRegularExpressionMatch*) const override {
+        return request.url().path() != kMetricsPath &&
+               !HostHeaderAllowed(request.value("Host"), names_);
+    }
+
+private:
+    QStringList names_;
+};
+
+// Methods this server serves on no path at all.
+bool NeverServed(QHttpServerRequest::Method method) {
+    using M = QHttpServerRequest::Method;
+    return method == M::Unknown || method == M::Connect || method == M::Trace;
+}
+
+void AddRoutes(QHttpServer& http, MetricsBoard& board, const QStringList& hostNames) {
+    // First: the rule for the Host of every page but /metrics. Routes added after it (pages,
+    // their JSON) are only reached with an allowed Host.
+    http.route<ForeignHostRule>(
+        hostNames, [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            Answer(request, std::move(responder), Status::MisdirectedRequest,
+                   "text/plain; charset=utf-8",
+                   "Dieser Server antwortet nur unter seiner Adresse, localhost, dem Namen des "
+                   "Rechners oder einem Namen aus WebHostNames.\n");
+        });
+    // /metrics answers any Host, so that scraping by any name keeps working.
+    http.route(kMetricsPath, [&board](const QHttpServerRequest& request,
+                                      QHttpServerResponder&& responder) {
+        if (request.method() != QHttpServerRequest::Method::Get) {
+            Answer(request, std::move(responder), Status::MethodNotAllowed, {}, {}, "GET");
+            return;
+        }
         const MetricsFormat format = MetricsFormatFor(request.value("Accept"));
-        return QHttpServerResponse(MetricsContentType(format), board.Render(format));
+        Answer(request, std::move(responder), Status::Ok, MetricsContentType(format),
+               board.Render(format));
     });
-    // Every other path answers 404, the HTTP server's own reply for a path without a route.
+    // No route: 405 for a method the route above does not take (TRACE, CONNECT, methods Qt
+    // does not name) on /metrics, or for one served nowhere; 404 for every other path.
+    http.setMissingHandler([](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        if (request.url().path() == kMetricsPath || NeverServed(request.method()))
+            Answer(request, std::move(responder), Status::MethodNotAllowed, {}, {}, "GET");
+        else
+            Answer(request, std::move(responder), Status::NotFound);
+    });
 }
 
 } // namespace
@@ -51,23 +103,28 @@ void MetricsServer::RunOnServingThread(const std::function<void()>& fn) {
     QMetaObject::invokeMethod(home_, fn, Qt::BlockingQueuedConnection);
 }
 
-bool MetricsServer::Start(const QHostAddress& address, quint16 port) {
+bool MetricsServer::Start(const QHostAddress& address, quint16 port,
+                          const QStringList& webHostNames) {
     if (started_)
         return false;
     started_ = true;
     bool listening = false;
     quint16 bound = 0;
+    QStringList hostNames = OwnHostNames();
+    for (const QString& name : webHostNames)
+        if (!hostNames.contains(name))
+            hostNames << name;
     // Blocks only while the sockets are made on the serving thread.
     QMetaObject::invokeMethod(
         home_,
-        [this, address, port, &listening, &bound] {
+        [this, address, port, &hostNames, &listening, &bound] {
             auto* tcp = new BoundedTcpServer(openConnections_, home_);
             if (!tcp->listen(address, port)) {
                 delete tcp;
                 return;
             }
             auto* http = new QHttpServer(home_);
-            AddRoutes(*http, board_);
+            AddRoutes(*http, board_, hostNames);
             http->bind(tcp);
             listening = true;
             bound = tcp->serverPort();

@@ -1,5 +1,8 @@
 // Serves the metrics page (GET /metrics) over HTTP from a thread of its own, so that a slow
 // or hostile client never holds up a measurement and a measurement never holds up serving.
+// /metrics answers any Host; every other path answers only a Host that HostHeaderRule allows
+// (the machine's own names and webHostNames) and gives 421 for any other. Each answer goes out
+// through HttpAnswer's Answer (closing the connection where the request asks for it).
 // Threads: construct, Start, Port and destroy on one thread (the window's or the headless
 // program's main thread); OpenConnections from any thread. The page is rendered from the
 // board on the serving thread.
@@ -8,6 +11,7 @@
 #include "MetricsBoard.h"
 
 #include <QHostAddress>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -22,8 +26,10 @@ public:
     MetricsServer& operator=(const MetricsServer&) = delete;
 
     // Starts listening; false when the address and port cannot be bound (in use, no such
-    // address). Port 0 picks a free port (for tests), then Port() tells it.
-    bool Start(const QHostAddress& address, quint16 port);
+    // address). Port 0 picks a free port (for tests), then Port() tells it. webHostNames are
+    // names (as ParseWebHostNames gives them) that pages other than /metrics answer beside
+    // the machine's own.
+    bool Start(const QHostAddress& address, quint16 port, const QStringList& webHostNames = {});
     quint16 Port() const { return port_; }
     // Any thread: connections open right now.
     int OpenConnections() const { return openConnections_; }

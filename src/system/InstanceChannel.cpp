@@ -22,6 +22,7 @@ const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 const QByteArray kShowAnswer = QByteArrayLiteral("ok\n");
 constexpr int kServeTimeoutMs = 2000; // a peer that says nothing is dropped after this
 constexpr int kBacklog = 8;
+constexpr int kRestAfterBatchMs = 50; // with kAcceptBatch: at most 320 peers a second
 
 bool MakeAddress(const QByteArray& address, sockaddr_un& out, socklen_t& length) {
     out = {};
@@ -129,13 +130,20 @@ void InstanceListener::Close() {
 }
 
 void InstanceListener::Accept() {
-    for (;;) {
+    ++turns_;
+    for (int taken = 0; taken < kAcceptBatch;) {
         const int peer = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (peer < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            if (errno == EINTR)
                 continue;
+            if (errno == ECONNABORTED) {
+                ++taken;
+                continue;
+            }
             return; // EAGAIN: all taken
         }
+        ++taken;
+        ++peersTaken_;
         unsigned uid = 0;
         if (!PeerIsThisUser(peer, &uid)) {
             close(peer); // another user: no answer at all
@@ -144,6 +152,11 @@ void InstanceListener::Accept() {
         }
         Serve(peer);
     }
+    // A whole batch: more may be waiting, perhaps a flood. The window's thread rests from this
+    // socket for a moment; whoever keeps connecting meanwhile finds the backlog full.
+    notifier_->setEnabled(false);
+    QTimer::singleShot(kRestAfterBatchMs, notifier_,
+                       [notifier = notifier_] { notifier->setEnabled(true); });
 }
 
 // Reads one request line from a peer of this user without blocking the window's thread.

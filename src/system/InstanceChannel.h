@@ -27,6 +27,11 @@ QByteArray Abstract();
 class InstanceListener final : public QObject {
     Q_OBJECT
 public:
+    // At most this many peers are taken per turn of the event loop; after a whole batch the
+    // listener rests for a moment, so that a flood of connections (another user's, in the
+    // abstract namespace) costs the window's thread a bounded amount of work.
+    static constexpr int kAcceptBatch = 16;
+
     explicit InstanceListener(QObject* parent = nullptr);
     ~InstanceListener() override;
 
@@ -38,6 +43,9 @@ public:
     bool IsListening() const { return fd_ >= 0; }
     QByteArray Address() const { return address_; }
     QString Problem() const { return problem_; }
+    // Peers taken so far and the turns that took them (for tests).
+    qint64 PeersTaken() const { return peersTaken_; }
+    qint64 Turns() const { return turns_; }
 
 signals:
     // A start of the same user asked for the window.
@@ -53,6 +61,8 @@ private:
     QByteArray address_;
     QSocketNotifier* notifier_ = nullptr;
     QString problem_;
+    qint64 peersTaken_ = 0;
+    qint64 turns_ = 0;
 };
 
 enum class ShowAnswer {

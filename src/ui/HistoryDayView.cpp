@@ -176,9 +176,11 @@ void HistoryDayView::Drawn(DayLogReading reading) {
         return;
     samples_ = std::move(reading.samples);
     chart_.Draw(samples_);
-    figures_->setText(reading.opened
-                          ? DayFiguresText(samples_.DayFigures())
-                          : QStringLiteral("Für diesen Tag gibt es keine Protokolldatei."));
+    QString text = reading.opened ? DayFiguresText(samples_.DayFigures())
+                                  : QStringLiteral("Für diesen Tag gibt es keine Protokolldatei.");
+    if (reading.passedOverBytes > 0)
+        text += QLatin1Char('\n') + PassedOverText(kDayLogReadLimit, reading.passedOverBytes);
+    figures_->setText(text);
     emit DayDrawn(day_, samples_.Size());
 }
 

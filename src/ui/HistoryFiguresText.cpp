@@ -50,3 +50,15 @@ QString HourCellText(QDate day, int hour, const RoundTripFigures& figures) {
 QString PastDayReadoutText(QDate day, const RoundTripFigures& figures) {
     return DayText(day) + QLatin1Char('\n') + DayFiguresText(figures);
 }
+
+QString PassedOverText(qint64 readBytes, qint64 passedOverBytes) {
+    constexpr double kMiB = 1024.0 * 1024.0;
+    const auto mib = [](qint64 bytes) {
+        const double value = double(bytes) / kMiB;
+        const bool whole = bytes % qint64(kMiB) == 0;
+        return German().toString(value, 'f', whole || value >= 10 ? 0 : 1) + QStringLiteral(" MiB");
+    };
+    return QStringLiteral("Die Datei ist größer als %1: nur ihr Anfang ist gelesen, %2 sind "
+                          "übergangen.")
+        .arg(mib(readBytes), mib(passedOverBytes));
+}

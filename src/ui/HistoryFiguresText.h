@@ -19,3 +19,7 @@ QString DayText(QDate day);
 
 // The readout's day lines on a past day: the date, then the day's figures.
 QString PastDayReadoutText(QDate day, const RoundTripFigures& figures);
+
+// Said below the figures when a day's file was larger than the reader reads: "Die Datei ist
+// größer als 8 MiB: nur ihr Anfang ist gelesen, 9.992 MiB sind übergangen."
+QString PassedOverText(qint64 readBytes, qint64 passedOverBytes);

@@ -1,10 +1,12 @@
 echolotse_add_test(test_command_line
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_command_line.cpp LIBS echolotse_headless)
+echolotse_add_test(test_journal_status_line
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_journal_status_line.cpp LIBS echolotse_headless)
 echolotse_add_test(test_headless_program
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_headless_program.cpp LIBS echolotse_headless LOCALES)
 
 # The program without a window as a whole, in a private network namespace (root).
-foreach(case_name run sick_resolver prometheus hostile lossy_line)
+foreach(case_name run sick_resolver prometheus hostile pipes lossy_line)
     add_test(NAME headless_${case_name}
         COMMAND ${CMAKE_COMMAND} -E env ARTIFACTS=${CMAKE_BINARY_DIR}/headless-artifacts
             SANITIZED=$<BOOL:${ECHOLOTSE_SANITIZE}>

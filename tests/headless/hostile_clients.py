@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Hostile clients against the metrics page on 127.0.0.1:PORT, bounded in count and time:
-a connection that sends nothing, one that sends 1 MB, and 1000 connections at once.
+a connection that sends nothing, one that sends 1 MB, and 1000 connections from one address.
 After each, a plain GET must still be answered. Prints one line per step; exits non-zero on
 the first step after which /metrics did not answer."""
 import socket
@@ -10,8 +10,9 @@ import time
 port = int(sys.argv[1])
 
 
-def get_metrics():
-    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+def get_metrics(source="127.0.0.1"):
+    with socket.create_connection(("127.0.0.1", port), timeout=10,
+                                  source_address=(source, 0)) as s:
         s.sendall(b"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
         data = b""
         deadline = time.monotonic() + 10
@@ -47,14 +48,21 @@ except OSError:
 step("GET after a 1 MB request (%d bytes went out)" % sent, get_metrics())
 big.close()
 
+# One client address gets a burst and then a share a second of new connections: the rest of
+# the crowd is reset at once, before it costs the server anything.
 crowd = []
+reset = 0
 for _ in range(1000):
     try:
         crowd.append(socket.create_connection(("127.0.0.1", port), timeout=10))
+    except ConnectionResetError:
+        reset += 1
     except OSError:
         break
-step("1000 connections opened (%d)" % len(crowd), len(crowd) == 1000)
-step("GET while 1000 connections are open", get_metrics())
+step("1000 connections tried (%d opened, %d reset at once)" % (len(crowd), reset),
+     len(crowd) + reset == 1000)
+step("GET from another address while the crowd holds its connections",
+     get_metrics("127.0.0.2"))
 for s in crowd:
     s.close()
 silent.close()

@@ -5,7 +5,7 @@
 # ECHOLOTSE_REQUIRE_NETNS=1.
 #
 #   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile,
-#                                        lossy_line
+#                                        lossy_line, pipes
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
@@ -266,6 +266,70 @@ lossy_line)
         [ "$(lines_with "127.0.0.1 $what")" = 1 ] || fail "not one line \"$what\""
     done
     [ "$(grep -c 'Echolotse: ' "$work/stdout.txt")" = 4 ] || fail "more than the four changes of state"
+    ;;
+pipes)
+    # Standard output whose reader has gone (`| head -1`): no SIGPIPE ends the program, rows
+    # keep coming, SIGTERM ends it cleanly and it leaves no lock file behind.
+    settings $'Interval=0\r\nServer=127.0.0.1\r\n'
+    (cd "$work" && exec env -u DISPLAY HOME="$work/home" "$folder/echolotse" --headless \
+        2>"$work/stderr.txt" | head -n 1 >"$work/first.txt") &
+    wait_for 20 test -s "$work/first.txt" || fail "no first status line"
+    program_pid=$(pgrep -f "^$folder/echolotse --headless" | head -n 1)
+    [ -n "$program_pid" ] || fail "the program ended when its reader went away"
+    pids+=("$program_pid")
+    rows=$(rows_in "$(log_of 127.0.0.1)")
+    wait_for 20 bash -c "[ \$(grep -c . '$(log_of 127.0.0.1)') -ge $((rows + 4)) ]" \
+        || fail "rows stopped after the reader went away"
+    kill -0 "$program_pid" || fail "the program ended when its reader went away"
+    kill -TERM "$program_pid"
+    wait_for 10 bash -c "! kill -0 $program_pid 2>/dev/null" || fail "SIGTERM did not end it"
+    [ ! -e "$folder/.Echolotse.lock" ] || fail "the lock file stayed"
+    whole_rows_only
+
+    # Standard output into a pipe that is full and never read: measuring and logging go on,
+    # and SIGTERM is heard at once.
+    /usr/bin/python3 - "$folder/echolotse" "$work" "$(log_of 127.0.0.1)" "${SANITIZED:-0}" <<'PY' || fail "a standard output nobody reads held the program up"
+import fcntl, os, signal, subprocess, sys, time
+program, work, log, sanitized = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == "1"
+read_end, write_end = os.pipe()
+os.set_blocking(write_end, False)
+try:
+    while True:
+        os.write(write_end, b"x" * 4096)  # fill the pipe before the program writes to it
+except BlockingIOError:
+    pass
+os.set_blocking(write_end, True)
+env = dict(os.environ, HOME=work + "/home")
+env.pop("DISPLAY", None)
+stderr = open(work + "/stderr-full.txt", "wb")
+proc = subprocess.Popen([program, "--headless"], stdout=write_end, stderr=stderr, env=env,
+                        cwd=work)
+os.close(write_end)
+def rows():
+    try:
+        with open(log, "rb") as f:
+            return f.read().count(b"\n")
+    except FileNotFoundError:
+        return 0
+start = rows()
+deadline = time.monotonic() + 20
+while rows() < start + 5 and time.monotonic() < deadline:
+    time.sleep(0.1)
+ok = rows() >= start + 5
+print("rows while nobody read standard output:", rows() - start, flush=True)
+proc.send_signal(signal.SIGTERM)
+try:
+    status = proc.wait(timeout=10)
+except subprocess.TimeoutExpired:
+    proc.kill()
+    proc.wait()
+    print("SIGTERM was not heard", flush=True)
+    sys.exit(1)
+os.close(read_end)
+print("exit status", status, flush=True)
+sys.exit(0 if ok and status == 0 else 1)
+PY
+    [ ! -e "$folder/.Echolotse.lock" ] || fail "the lock file stayed"
     whole_rows_only
     ;;
 *)

@@ -41,6 +41,8 @@ private slots:
     void FullDayAtOneSecond();
     void OverlongGarbageLine();
     void PiecesCutAnywhereGiveTheSameSamples();
+    void ReadingStopsAtTheLimit();
+    void AbandonedReadingStops();
 };
 
 void TestDayLogReader::ParseRow_data() {
@@ -248,4 +250,40 @@ void TestDayLogReader::PiecesCutAnywhereGiveTheSameSamples() {
 }
 
 QTEST_GUILESS_MAIN(TestDayLogReader)
+
+// A file far beyond a day's rows (rows past 8 MiB, then a sparse 10 GB): only its first
+// kDayLogReadLimit bytes are read, and the reading says how much it passed over.
+void TestDayLogReader::ReadingStopsAtTheLimit() {
+    TempFolder folder;
+    const QString path = folder.File("HUGE.CSV");
+    QByteArray content = kHeader;
+    const QByteArray row = "10:15:00,36900,1,7\r\n";
+    while (content.size() < kDayLogReadLimit + 1024 * 1024)
+        content += row;
+    WriteBytes(path, content);
+    const qsizetype rowsInLimit = (kDayLogReadLimit - kHeader.size()) / row.size();
+    DayLogReading reading = ReadDayLog(path, kDay);
+    QCOMPARE(reading.samples.Size(), rowsInLimit);
+    QCOMPARE(reading.passedOverBytes, content.size() - kDayLogReadLimit);
+    // Asked for less than the limit: nothing is passed over for it.
+    QCOMPARE(ReadDayLog(path, kDay, 4096).passedOverBytes, qint64(0));
+
+    constexpr qint64 kSparse = 10LL * 1024 * 1024 * 1024;
+    QVERIFY(QFile::resize(path, kSparse));
+    reading = ReadDayLog(path, kDay);
+    QCOMPARE(reading.samples.Size(), rowsInLimit);
+    QCOMPARE(reading.fileSize, kSparse);
+    QCOMPARE(reading.passedOverBytes, kSparse - kDayLogReadLimit);
+}
+
+void TestDayLogReader::AbandonedReadingStops() {
+    TempFolder folder;
+    const QString path = folder.File("LOG.CSV");
+    WriteBytes(path, kHeader + "10:15:00,36900,1,2\r\n");
+    const std::atomic<bool> abandoned{true};
+    QCOMPARE(ReadDayLog(path, kDay, -1, &abandoned).samples.Size(), qsizetype(0));
+    const std::atomic<bool> going{false};
+    QCOMPARE(ReadDayLog(path, kDay, -1, &going).samples.Size(), qsizetype(1));
+}
+
 #include "test_day_log_reader.moc"

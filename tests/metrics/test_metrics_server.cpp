@@ -1,5 +1,7 @@
 // The metrics page over real TCP on loopback: what each request gets, and that slow, large and
 // many clients neither stop the page from being served nor pile up connections.
+#include "metrics/BoundedTcpServer.h"
+#include "metrics/ConnectionRateLimit.h"
 #include "metrics/MetricsServer.h"
 
 #include <QTcpSocket>
@@ -10,6 +12,13 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <sys/time.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,8 +31,11 @@ struct Reply {
 };
 
 // Sends raw bytes and reads the whole reply (the server answers with a length).
-Reply Ask(quint16 port, const QByteArray& request) {
+// from: the client's own address (127.0.0.1 when null).
+Reply Ask(quint16 port, const QByteArray& request, const QHostAddress& from = {}) {
     QTcpSocket socket;
+    if (!from.isNull())
+        socket.bind(from);
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(kDeadlineMs))
         return {};
@@ -77,7 +89,7 @@ class TestMetricsServer : public QObject {
 private slots:
     void init() {
         server_ = std::make_unique<MetricsServer>(board_);
-        QVERIFY(server_->Start(QHostAddress::LocalHost, 0));
+        QVERIFY(server_->Start(QHostAddress::LocalHost, 0, {QStringLiteral("echolotse.lan")}));
         QVERIFY(server_->Port() != 0);
         board_.Record(Reached(7));
     }
@@ -104,6 +116,32 @@ private slots:
             << 405 << QByteArray() << QByteArray();
         QTest::newRow("DELETE") << QByteArray("DELETE /metrics HTTP/1.1\r\nHost: x\r\n\r\n") << 405
                                 << QByteArray() << QByteArray();
+        QTest::newRow("TRACE") << QByteArray("TRACE /metrics HTTP/1.1\r\nHost: x\r\n\r\n") << 405
+                               << QByteArray() << QByteArray();
+        QTest::newRow("PROPFIND (a method Qt does not name)")
+            << QByteArray("PROPFIND /metrics HTTP/1.1\r\nHost: x\r\n\r\n") << 405 << QByteArray()
+            << QByteArray();
+        QTest::newRow("CONNECT")
+            << QByteArray("CONNECT 127.0.0.1:80 HTTP/1.1\r\nHost: 127.0.0.1:80\r\n\r\n") << 405
+            << QByteArray() << QByteArray();
+        // /metrics answers any Host (scraping by name); every other path only its own names.
+        QTest::newRow("metrics, foreign Host")
+            << QByteArray("GET /metrics HTTP/1.1\r\nHost: evil.example\r\n\r\n") << 200
+            << QByteArray() << QByteArray("echolotse_");
+        QTest::newRow("other path, foreign Host")
+            << QByteArray("GET / HTTP/1.1\r\nHost: evil.example:9464\r\n\r\n") << 421
+            << QByteArray("text/plain; charset=utf-8") << QByteArray("WebHostNames");
+        QTest::newRow("other path, no Host")
+            << QByteArray("GET /api/x HTTP/1.1\r\n\r\n") << 421 << QByteArray() << QByteArray();
+        QTest::newRow("other path, localhost")
+            << QByteArray("GET / HTTP/1.1\r\nHost: localhost:9464\r\n\r\n") << 404 << QByteArray()
+            << QByteArray();
+        QTest::newRow("other path, IPv6 literal")
+            << QByteArray("GET /tag/x HTTP/1.1\r\nHost: [::1]:9464\r\n\r\n") << 404 << QByteArray()
+            << QByteArray();
+        QTest::newRow("other path, listed name")
+            << QByteArray("GET / HTTP/1.1\r\nHost: Echolotse.LAN\r\n\r\n") << 404 << QByteArray()
+            << QByteArray();
     }
     void requests() {
         QFETCH(QByteArray, request);
@@ -115,6 +153,144 @@ private slots:
         if (!contentType.isEmpty())
             QVERIFY2(reply.head.contains("Content-Type: " + contentType), reply.head.constData());
         QVERIFY(reply.body.contains(bodyPart));
+    }
+
+    // A client that asks for it finds the connection closed after the answer, long before
+    // the time limit; one that does not keeps it for a next request.
+    void closedAfterTheAnswerWhenAsked_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("HTTP/1.0") << QByteArray("GET /metrics HTTP/1.0\r\n\r\n") << true;
+        QTest::newRow("HTTP/1.0 keep-alive")
+            << QByteArray("GET /metrics HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << false;
+        QTest::newRow("Connection: close") << Get("/metrics", "Connection: close\r\n") << true;
+        QTest::newRow("404, Connection: close") << Get("/x", "Connection: close\r\n") << true;
+        QTest::newRow("HTTP/1.1") << Get("/metrics") << false;
+    }
+    void closedAfterTheAnswerWhenAsked() {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, closed);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server_->Port());
+        QVERIFY(socket.waitForConnected(kDeadlineMs));
+        socket.write(request);
+        QByteArray data;
+        QTRY_VERIFY_WITH_TIMEOUT((data += socket.readAll()).contains("\r\n\r\n"), kDeadlineMs);
+        QVERIFY2(data.startsWith("HTTP/1.1 "), data.constData());
+        // Closed well within the 5 s every connection gets at most.
+        const int withinMs = BoundedTcpServer::kConnectionLifetimeMs - 1500;
+        if (closed) {
+            QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, withinMs);
+            QVERIFY(data.contains("Connection: close\r\n"));
+        } else {
+            socket.write(Get("/metrics"));
+            QTRY_VERIFY_WITH_TIMEOUT((data += socket.readAll()).count("HTTP/1.1 200") == 2,
+                                     withinMs);
+        }
+    }
+
+    // Requests sent one after the other without waiting are all answered, in order.
+    void pipelinedRequestsAreAllAnswered() {
+        constexpr int kRequests = 60;
+        QByteArray requests;
+        for (int i = 0; i < kRequests; ++i)
+            requests += Get(i % 2 ? "/metrics" : "/nothing");
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server_->Port());
+        QVERIFY(socket.waitForConnected(kDeadlineMs));
+        socket.write(requests);
+        QByteArray data;
+        QTRY_VERIFY_WITH_TIMEOUT((data += socket.readAll()).count("HTTP/1.1 ") >= kRequests ||
+                                     socket.state() != QAbstractSocket::ConnectedState,
+                                 kDeadlineMs);
+        data += socket.readAll();
+        QCOMPARE(data.count("HTTP/1.1 200"), kRequests / 2);
+        QCOMPARE(data.count("HTTP/1.1 404"), kRequests / 2);
+        QVERIFY(data.startsWith("HTTP/1.1 404"));
+    }
+
+    // One client opens and closes connections as fast as it can (from 127.0.0.2, on four
+    // threads, bounded in count and time) while a scraper on 127.0.0.1 asks for the page again
+    // and again: every scrape is answered.
+    void aConnectFloodDoesNotStarveTheScraper() {
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> flooded{0};
+        const quint16 port = server_->Port();
+        const auto floodOnce = [&] {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(0x7F000002);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            QElapsedTimer clock;
+            clock.start();
+            while (!stop && flooded < 500'000 && clock.elapsed() < 30'000) {
+                const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (fd < 0)
+                    break;
+                const linger reset{1, 0}; // no TIME_WAIT piles up on the flooding side
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                const timeval patience{0, 200'000}; // a dropped SYN does not stop the loop
+                setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+                if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                    ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+                    ++flooded;
+                close(fd);
+            }
+        };
+        std::vector<std::thread> flood;
+        for (int i = 0; i < 4; ++i)
+            flood.emplace_back(floodOnce);
+        const auto endFlood = [&] {
+            stop = true;
+            for (std::thread& thread : flood)
+                if (thread.joinable())
+                    thread.join();
+        };
+        const auto endFloodOnFailure = qScopeGuard(endFlood);
+        QTRY_VERIFY_WITH_TIMEOUT(flooded > 100, kDeadlineMs);
+        int served = 0;
+        for (int i = 0; i < 20; ++i)
+            served += Ask(port, Get("/metrics", "Connection: close\r\n")).status == 200 ? 1 : 0;
+        const qint64 during = flooded;
+        endFlood();
+        qInfo("%lld flood connections, %d of 20 scrapes served", during, served);
+        QCOMPARE(served, 20);
+    }
+
+    // One address that opens connection after connection: its first ones (a burst) are kept,
+    // the ones beyond its share are closed at once by the server, the newest first, not the
+    // oldest (as making room for new connections would).
+    void oneAddressGetsItsShareOfNewConnections() {
+        constexpr int kCount = 100;
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < kCount; ++i) {
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            crowd.back()->bind(QHostAddress(QStringLiteral("127.0.0.3")));
+            crowd.back()->connectToHost(QHostAddress::LocalHost, server_->Port());
+            crowd.back()->waitForConnected(kDeadlineMs); // a refused one may be reset already
+        }
+        const qint64 seconds = clock.elapsed() / 1000 + 1;
+        if (seconds > 3)
+            QSKIP("connecting took too long to tell a share from its refill");
+        const auto closed = [&] {
+            int count = 0;
+            for (auto& socket : crowd) {
+                socket->waitForReadyRead(0);
+                count += socket->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+            }
+            return count;
+        };
+        const int refusedAtLeast =
+            kCount - ConnectionRateLimit::kBurst - int(seconds) * ConnectionRateLimit::kPerSecond;
+        QTRY_VERIFY_WITH_TIMEOUT(closed() >= refusedAtLeast, 2000);
+        for (int i = 0; i < ConnectionRateLimit::kBurst; ++i)
+            QVERIFY2(crowd[size_t(i)]->state() == QAbstractSocket::ConnectedState,
+                     qPrintable(QString::number(i)));
     }
 
     void silentConnectionsDoNotHoldUpAScrape() {
@@ -151,8 +327,9 @@ private slots:
         for (auto& socket : crowd)
             socket->waitForConnected(kDeadlineMs);
         QTRY_VERIFY_WITH_TIMEOUT(server_->OpenConnections() <= 64, kDeadlineMs);
-        // The newest client is still served while the crowd holds its connections.
-        QCOMPARE(Ask(server_->Port(), Get("/metrics")).status, 200);
+        // A client elsewhere is still served while the crowd (of one address, which is
+        // refused beyond its share of new connections) holds its connections.
+        QCOMPARE(Ask(server_->Port(), Get("/metrics"), QHostAddress("127.0.0.2")).status, 200);
         QVERIFY(server_->OpenConnections() <= 64);
     }
 

@@ -249,6 +249,15 @@ private slots:
         QCOMPARE(options.Enabled(), enabled);
         QVERIFY(profile.writes.isEmpty()); // the program never writes these keys
     }
+
+    void webHostNamesKey() {
+        FakeProfile profile;
+        QVERIFY(ReadMetricsOptions(profile).webHostNames.isEmpty());
+        profile.keys.insert("WebHostNames", " Echolotse.LAN, monitor.example.org. ,");
+        QCOMPARE(ReadMetricsOptions(profile).webHostNames,
+                 QStringList({"echolotse.lan", "monitor.example.org"}));
+        QVERIFY(profile.writes.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMetricsText)

@@ -16,6 +16,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -174,6 +176,7 @@ private slots:
     void FolderWithoutWriteAccessRunsUnguarded();
     void BlockedSocketFileFallsBackToAbstract();
     void ClosedInstanceGivesTheFolderFree();
+    void AnotherUsersConnectFloodCostsLittle();
 };
 
 // The first program's runtime folder, and the second start's environment.
@@ -596,4 +599,74 @@ void TestSingleInstance::BlockedSocketFileFallsBackToAbstract() {
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
+
+namespace {
+// CPU ticks (user and system) this thread has used so far.
+qint64 ThreadTicks() {
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(gettid()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the name in parentheses; utime and stime are the 14th and 15th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+} // namespace
+
+// Another user who knows the abstract address connects and closes as fast as it can (bounded
+// in count and time): the window's thread takes at most a batch of peers per turn and rests
+// after a whole batch, so the flood costs it little work, and a start of our own still gets
+// its answer afterwards.
+void TestSingleInstance::AnotherUsersConnectFloodCostsLittle() {
+    if (!IsRoot())
+        QSKIP("needs root to act as another user (nobody)");
+    InstanceListener listener;
+    QVERIFY(listener.Listen(InstanceAddress::Abstract()));
+    const QByteArray address = listener.Address();
+    const qint64 ticksBefore = ThreadTicks();
+    const int code = RunServing([&] {
+        if (!DropToNobody())
+            return kDropFailed;
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        memcpy(where.sun_path, address.constData(), size_t(address.size()));
+        where.sun_path[0] = '\0';
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + address.size());
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        for (int i = 0; i < 2'000'000; ++i) {
+            if (i % 1024 == 0) {
+                timespec now{};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                if (now.tv_sec - start.tv_sec >= 3)
+                    break;
+            }
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return 2;
+            ::connect(fd, reinterpret_cast<sockaddr*>(&where), length);
+            close(fd);
+        }
+        return 0;
+    });
+    QCOMPARE(code, 0);
+    const qint64 ticks = ThreadTicks() - ticksBefore;
+    qInfo("flood of 3 s: %lld peers taken in %lld turns, %lld CPU ticks of the window's thread",
+          listener.PeersTaken(), listener.Turns(), ticks);
+    QVERIFY(listener.PeersTaken() > 0);
+    QVERIFY(listener.PeersTaken() <= listener.Turns() * InstanceListener::kAcceptBatch);
+    // A core's worth of 3 s is 300 ticks: the flood may cost a sixth of that at most.
+    QVERIFY2(ticks >= 0 && ticks < 50, qPrintable(QString::number(ticks)));
+    // Our own start is answered again once the flood's last peers are taken.
+    QSignalSpy shows(&listener, &InstanceListener::ShowRequested);
+    int answer = -1;
+    for (int attempt = 0; attempt < 20 && answer != int(ShowAnswer::Shown); ++attempt) {
+        answer = RunServing([&] { return int(AskToShow(address, 3000)); });
+        if (answer != int(ShowAnswer::Shown))
+            QTest::qWait(100);
+    }
+    QCOMPARE(answer, int(ShowAnswer::Shown));
+    QVERIFY(shows.count() >= 1);
+}
+
 #include "test_single_instance.moc"

@@ -109,6 +109,24 @@ private slots:
         QVERIFY2(!tip.contains(QStringLiteral("Heute")), qPrintable(tip));
     }
 
+    // A day's file far larger than a day of rows (a sparse 10 GB file): its start is drawn and
+    // the figures line says that the rest was passed over.
+    void AHugeFileIsReadInPart() {
+        TempFolder folder;
+        View shown(folder);
+        const QString path = PingLog::DayFilePath(folder.Path(), QStringLiteral("router"), kDay);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Time,TimeInSec,IntervalInSec,PingInMilliSec\r\n08:00:00,28800,1,7\r\n");
+        QVERIFY(file.resize(10LL * 1024 * 1024 * 1024));
+        file.close();
+        QCOMPARE(shown.Show(kDay), qint64(1));
+        QVERIFY2(shown.view.FiguresText().endsWith(
+                     QStringLiteral("\nDie Datei ist größer als 8 MiB: nur ihr Anfang ist "
+                                    "gelesen, 10.232 MiB sind übergangen.")),
+                 qPrintable(shown.view.FiguresText()));
+    }
+
     void PreviousAndNextDay() {
         TempFolder folder;
         View shown(folder);
