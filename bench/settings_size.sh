@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What a big settings file costs the running program: peak memory (VmHWM) and the time from
-# start to the first row in the log, for a small settings file (the floor), 10 MB of line
-# feeds and 10 MB of key=value lines, each inside the "Options" section before the program's
-# own keys. The program runs on Qt's offscreen platform in a private network namespace (root)
+# start to the first row in the log, for a small settings file (the floor), 1 MB of line
+# feeds and 0.9 MB of key=value lines (the program reads at most 1 MiB), each inside the
+# "Options" section before the program's own keys. The program runs on Qt's offscreen platform in a private network namespace (root)
 # and measures 127.0.0.1 at once (PingOnStartup=1, interval 1 s).
 #
 #   bench/settings_size.sh [program ...]     default: $BUILD_DIR/app/echolotse
@@ -26,11 +26,11 @@ trap 'rm -rf "$work"' EXIT
 head='[Options]\r\n'
 tail='Interval=0\r\nServer=127.0.0.1\r\nPingOnStartup=1\r\n'
 printf "$head$tail" >"$work/small.ini"
-{ printf "$head"; printf '%10485760s' '' | tr ' ' '\n'; printf "$tail"; } >"$work/lf.ini"
+{ printf "$head"; printf '%1048000s' '' | tr ' ' '\n'; printf "$tail"; } >"$work/lf.ini"
 {
     printf "$head"
-    # 10 MB of distinct key=value lines of 23 bytes each (CR LF included).
-    seq -w 0 455900 | sed 's/.*/Key&=Value&\r/'
+    # 0.9 MB of distinct key=value lines of 21 bytes each (CR LF included).
+    seq -w 0 45000 | sed 's/.*/Key&=Value&\r/'
     printf "$tail"
 } >"$work/kv.ini"
 
@@ -78,8 +78,8 @@ for program in "${programs[@]}"; do
         p=$(printf '%s\n' "${peaks[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
         case $kind in
         small) label="small file (floor)" ;;
-        lf) label="10 MB of line feeds" ;;
-        kv) label="10 MB of key=value lines" ;;
+        lf) label="1 MB of line feeds" ;;
+        kv) label="0.9 MB of key=value lines" ;;
         esac
         printf '  %-26s %9s bytes: first row after %6s ms, peak %7s kB  (runs: %s)\n' \
             "$label" "$size" "$t" "$p" "${times[*]}"

@@ -10,6 +10,7 @@
 //   any other   the file holds the content
 #include "FuzzInput.h"
 #include "common/IniFile.h"
+#include "common/IniFileOnDisk.h"
 #include "common/ProfileSettings.h"
 
 #include <QFile>
@@ -282,6 +283,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Reads: the first names the file, later ones use the remembered path.
     ProfileSettings settings;
     const QString read = settings.ReadProfileString(section, key, kDefault, path);
+    // Over the size limit a file is neither read nor written; nor is a file written that would
+    // come out over it.
+    if (content.size() > kIniMaxFileBytes ||
+        IniSetValue(content, section, key, value).size() > kIniMaxFileBytes) {
+        if (content.size() > kIniMaxFileBytes)
+            Require(read == kDefault, "a file over the limit reads as missing");
+        settings.WriteProfileString(section, key, value);
+        Require(noFile ? !QFile::exists(path) : ReadFile(path) == content,
+                "a file over the limit, or a write that would take it there, changes nothing");
+        return 0;
+    }
     Require(read == CutToReadLimit(IniFindValue(content, section, key).value_or(kDefault)),
             "a read of the file gives what its content holds, or the default");
     const std::vector<KeyName> keys = KeysIn(content);

@@ -1,16 +1,6 @@
 #include "IniFile.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -215,37 +205,6 @@ QByteArray Joined(std::initializer_list<QByteArrayView> parts) {
     return result;
 }
 
-// Overwrites the file with the content and cuts it to the content's length, never through a
-// link at the name. Room for a longer content is reserved first, so that on a full disk nothing
-// changes (QSaveFile's own direct-write fallback empties the file first and then, in Qt 6.4,
-// reports success for a write cut off by the full disk: the settings file lost its end).
-bool WriteInPlace(const QString& path, const QByteArray& content) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-              (content.size() <= info.st_size || posix_fallocate(fd, 0, content.size()) == 0);
-    for (qsizetype done = 0; ok && done < content.size();) {
-        const ssize_t n =
-            pwrite(fd, content.constData() + done, size_t(content.size() - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? n : 0;
-    }
-    ok = ok && ftruncate(fd, off_t(content.size())) == 0;
-    close(fd);
-    return ok;
-}
-
-// The canonical path of an existing folder or file; empty when it cannot be resolved.
-QByteArray RealPath(const QByteArray& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.constData(), resolved) ? QByteArray(resolved) : QByteArray();
-}
-
 } // namespace
 
 std::optional<QString> IniFindValue(const QByteArray& content, const QString& section,
@@ -299,70 +258,4 @@ QByteArray IniSetValue(const QByteArray& content, const QString& section, const 
                                   : joinsNextLf     ? "\r\n"
                                                     : QByteArrayView(lineEnd);
     return Joined({all.first(after.next), ownEnd, keyLine, keyEnd, all.sliced(after.next)});
-}
-
-std::optional<QByteArray> IniReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return content;
-}
-
-std::optional<QString> IniReadValue(const QString& path, const QString& section,
-                                    const QString& key) {
-    const std::optional<QByteArray> content = IniReadFile(path);
-    if (!content)
-        return std::nullopt;
-    return IniFindValue(*content, section, key);
-}
-
-QString IniWriteTarget(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    if (lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    const QByteArray target = RealPath(name);
-    const qsizetype slash = name.lastIndexOf('/');
-    const QByteArray folder = RealPath(slash < 0 ? QByteArray(".") : name.left(slash + 1));
-    if (target.isEmpty() || folder.isEmpty() ||
-        target.left(target.lastIndexOf('/')) != (folder == "/" ? QByteArray() : folder))
-        return {};
-    return QFile::decodeName(target);
-}
-
-bool IniWriteFile(const QString& path, const QByteArray& content) {
-    const QString target = IniWriteTarget(path);
-    if (target.isEmpty())
-        return false;
-    QSaveFile file(target);
-    // Unbuffered: a failed write (a full disk) shows at once. Buffered, Qt 6.4 lost the error
-    // in commit() and put an empty file in the settings file's place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        // No new file may be made beside it (a read-only folder): write the file itself.
-        return QFileInfo::exists(target) && WriteInPlace(target, content);
-    }
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-bool IniWriteValue(const QString& path, const QString& section, const QString& key,
-                   const QString& value) {
-    QByteArray content;
-    const QString target = IniWriteTarget(path);
-    if (target.isEmpty())
-        return false;
-    if (QFileInfo::exists(target)) {
-        // A file that cannot be read is left alone rather than replaced by one key.
-        std::optional<QByteArray> existing = IniReadFile(target);
-        if (!existing)
-            return false;
-        content = std::move(*existing);
-    }
-    return IniWriteFile(path, IniSetValue(content, section, key, value));
 }

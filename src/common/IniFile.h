@@ -25,11 +25,7 @@
 //   added after the last non-blank line of its section, a missing section at the end of the file.
 //   New lines take the file's first line end (CR LF for a new file or a file without one); a new
 //   file is UTF-8 without byte-order mark.
-// - The file is replaced atomically (a crash never leaves half a file). Where the folder does
-//   not allow a new file but the file itself is writable, the file is written in place.
-// - A settings file that is a symbolic link is read through the link, but written only when
-//   the link's final target lies in the same folder as the link: then the target is replaced.
-//   A link to anywhere else, or to nothing, is never written through.
+// - How the bytes get to and from the disk: IniFileOnDisk.h.
 //
 // The parsing walks the bytes line by line without collecting them: a file costs about its own
 // size in memory to read and twice that to write.
@@ -46,22 +42,3 @@ std::optional<QString> IniFindValue(const QByteArray& content, const QString& se
 // The content with the key in the section set to the value, created where missing.
 QByteArray IniSetValue(const QByteArray& content, const QString& section, const QString& key,
                        const QString& value);
-
-// The whole file; nullopt when it cannot be read (or does not exist).
-std::optional<QByteArray> IniReadFile(const QString& path);
-
-// The file that a write of path replaces: path itself, or the final target of a link at path
-// when that lies in path's folder; the empty text when nothing may be written.
-QString IniWriteTarget(const QString& path);
-
-// Puts content in the place of the file (see IniWriteTarget); false when nothing changed.
-bool IniWriteFile(const QString& path, const QByteArray& content);
-
-// The value of the key in the file; nullopt when the file cannot be read or has no such key.
-std::optional<QString> IniReadValue(const QString& path, const QString& section,
-                                    const QString& key);
-
-// Writes the key into the file; false when the file was left as it was. Nothing is written
-// when an existing file cannot be read.
-bool IniWriteValue(const QString& path, const QString& section, const QString& key,
-                   const QString& value);

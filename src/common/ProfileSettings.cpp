@@ -1,6 +1,7 @@
 #include "ProfileSettings.h"
 
 #include "IniFile.h"
+#include "IniFileOnDisk.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -39,20 +40,37 @@ void ProfileSettings::Remember(const QString& path) {
 }
 
 const ProfileSettings::Snapshot* ProfileSettings::Current() {
+    // A look at the name only decides whether the remembered bytes are still those of the file;
+    // what is read is decided on the opened file.
     const std::optional<FileStamp> stamp = StampOf(profilePath_);
-    if (snapshot_ && snapshot_->path == profilePath_ && snapshot_->stamp == stamp)
+    if (snapshot_ && snapshot_->path == profilePath_ && snapshot_->stamp == stamp) {
+        status_ = stamp ? IniReadStatus::Read : IniReadStatus::Missing;
         return &*snapshot_;
+    }
     snapshot_.reset();
-    if (!stamp) {
+    IniFileContent file = IniReadFile(profilePath_);
+    status_ = file.status;
+    if (file.status == IniReadStatus::Missing) {
         snapshot_ = Snapshot{profilePath_, std::nullopt, QByteArray()};
         return &*snapshot_;
     }
-    std::optional<QByteArray> content = IniReadFile(profilePath_);
-    if (!content)
+    if (file.status != IniReadStatus::Read)
         return nullptr;
-    // Stamped before the read: a change during the read makes the next access read again.
-    snapshot_ = Snapshot{profilePath_, stamp, std::move(*content)};
+    // Stamped from the handle before the read: a change during the read makes the next access
+    // read again.
+    const struct stat& info = file.info;
+    snapshot_ = Snapshot{
+        profilePath_, FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim},
+        std::move(file.content)};
     return &*snapshot_;
+}
+
+IniReadStatus ProfileSettings::FileStatus(const QString& path) {
+    Remember(path);
+    if (profilePath_.isEmpty())
+        return IniReadStatus::Missing;
+    Current();
+    return status_;
 }
 
 QString ProfileSettings::ReadProfileString(const QString& section, const QString& key,
@@ -79,7 +97,12 @@ void ProfileSettings::WriteProfileString(const QString& section, const QString& 
     if (!file)
         return;
     QByteArray updated = IniSetValue(file->content, section, key, value);
+    if (updated == file->content)
+        return; // the file holds that value already: nothing to write
+    std::optional<IniFileIdentity> basedOn;
+    if (file->stamp)
+        basedOn = IniFileIdentity{file->stamp->device, file->stamp->inode};
     snapshot_.reset(); // the old bytes go before the write: at most two copies at a time
-    if (IniWriteFile(profilePath_, updated))
+    if (IniWriteFile(profilePath_, updated, basedOn))
         snapshot_ = Snapshot{profilePath_, StampOf(profilePath_), std::move(updated)};
 }

@@ -3,9 +3,12 @@
 // start and handed to the settings loader, the scheduler's handlers and the window's load.
 // The file's bytes are kept after the first read and read again only when the file changed
 // (another identity, size or time stamp), so a start reads the file once however many keys
-// it looks at. Called on the window's thread only.
+// it looks at. A file that is there but refused (unreadable, not a regular file, larger than
+// kIniMaxFileBytes) reads as missing and is never written; FileStatus says so to the caller.
+// A write that would leave the file as it is writes nothing. Called on the window's thread only.
 #pragma once
 
+#include "IniFileOnDisk.h"
 #include "ProfileAccess.h"
 
 #include <QByteArray>
@@ -32,6 +35,9 @@ public:
     // the program's own list of the settings it reads (the help page names each of them).
     const QStringList& KeysRead() const { return keysRead_; }
 
+    // Looks at the settings file now (path as for a read) and says what was found there.
+    IniReadStatus FileStatus(const QString& path = {});
+
 private:
     // What identifies one state of the file (through links, as it is read).
     struct FileStamp {
@@ -51,10 +57,12 @@ private:
 
     void Remember(const QString& path);
     static std::optional<FileStamp> StampOf(const QString& path);
-    // The current content of the remembered file; nullopt when it exists but cannot be read.
+    // The current content of the remembered file; nullptr when it is there but refused.
     const Snapshot* Current();
 
     QString profilePath_;
     std::optional<Snapshot> snapshot_;
     QStringList keysRead_;
+
+    IniReadStatus status_ = IniReadStatus::Missing; // of the last look at the file
 };

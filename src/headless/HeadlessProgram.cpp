@@ -4,6 +4,7 @@
 #include "probe/RealProbe.h"
 #include "quality/LineAlerts.h"
 #include "system/LoadSettings.h"
+#include "system/SettingsFileProblem.h"
 
 HeadlessProgram::HeadlessProgram(HeadlessSetup setup)
     : setup_(std::move(setup)), clock_(setup_.clock ? *setup_.clock : systemClock_),
@@ -26,10 +27,20 @@ HeadlessProgram::HeadlessProgram(HeadlessSetup setup)
 
 HeadlessProgram::~HeadlessProgram() = default;
 
+QString HeadlessProgram::SettingsPath() const {
+    return setup_.appFolder + SettingsFileName();
+}
+
+void HeadlessProgram::SayProblem(const QString& text) {
+    if (text.isEmpty() || !setup_.err)
+        return;
+    std::fprintf(setup_.err, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(setup_.err);
+}
+
 void HeadlessProgram::LoadFromSettingsFile() {
     intervalList_.Reset();
-    LoadSettings(state_, intervalList_, hostField_, profile_,
-                 setup_.appFolder + SettingsFileName());
+    LoadSettings(state_, intervalList_, hostField_, profile_, SettingsPath());
     line_.SetNotifyAfter(ReadNotifyAfter(profile_));
     line_.SetOptions(ReadLineQualityOptions(profile_));
 }
@@ -43,6 +54,7 @@ void HeadlessProgram::Measured(const MeasurementOutcome& outcome) {
 
 void HeadlessProgram::Start() {
     LoadFromSettingsFile();
+    SayProblem(SettingsFileProblemText(profile_.FileStatus(), SettingsInForce::Defaults));
     random_.Seed(clock_.Now().time().msecsSinceStartOfDay() / 1000.0);
     // Measuring is on from the start, whatever PingOnStartup says.
     if (!state_.MeasuringOn)
@@ -52,5 +64,10 @@ void HeadlessProgram::Start() {
 }
 
 void HeadlessProgram::ReloadSettings() {
+    const IniReadStatus status = profile_.FileStatus(SettingsPath());
+    if (IniFileRefused(status)) {
+        SayProblem(SettingsFileProblemText(status, SettingsInForce::Kept));
+        return;
+    }
     LoadFromSettingsFile();
 }

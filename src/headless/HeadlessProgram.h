@@ -30,6 +30,7 @@ struct HeadlessSetup {
     std::shared_ptr<EchoProbe> probe; // nullptr: the real one
     const Clock* clock = nullptr;     // nullptr: the system clock
     std::FILE* out = stdout;
+    std::FILE* err = stderr; // what the program has to say about its settings file
 };
 
 class HeadlessProgram final : public QObject {
@@ -40,7 +41,9 @@ public:
 
     // Loads the settings, switches measuring on and starts the one-second timer.
     void Start();
-    // Reads the settings file again: host and interval as at start (SIGHUP).
+    // Reads the settings file again: host and interval as at start (SIGHUP). A file that is
+    // there but refused (unreadable, no regular file, too large) changes nothing and is said
+    // on err. Writes nothing unless a value changed.
     void ReloadSettings();
 
     const MonitorState& State() const { return state_; }
@@ -50,6 +53,9 @@ public:
 private:
     void LoadFromSettingsFile();
     void Measured(const MeasurementOutcome& outcome);
+
+    QString SettingsPath() const;
+    void SayProblem(const QString& text);
 
     HeadlessSetup setup_;
     SystemClock systemClock_;

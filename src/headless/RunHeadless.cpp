@@ -46,13 +46,17 @@ int RunHeadless(QCoreApplication& app) {
     HeadlessSetup setup;
     setup.appFolder = AppFolder();
     HeadlessProgram program(setup);
+    // SIGTERM and SIGINT come before a SIGHUP that arrived with them (the watcher's order), and
+    // once the end is asked for, no reload runs any more.
+    bool ending = false;
     QObject::connect(&signalWatcher, &SignalWatcher::Received, &program,
-                     [&program](int signalNumber) {
-                         if (signalNumber == SIGHUP) {
+                     [&program, &ending](int signalNumber) {
+                         if (signalNumber != SIGHUP) {
+                             ending = true;
+                             QCoreApplication::exit(0);
+                         } else if (!ending) {
                              program.ReloadSettings();
-                             return;
                          }
-                         QCoreApplication::exit(0);
                      });
     program.Start();
     const int status = QCoreApplication::exec();

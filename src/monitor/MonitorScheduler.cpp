@@ -1,6 +1,6 @@
 #include "MonitorScheduler.h"
 
-#include "common/TrimBlanks.h"
+#include "HostText.h"
 
 #include <limits>
 
@@ -61,7 +61,8 @@ void MonitorScheduler::HostChanged() {
     // Compared untrimmed: a blank typed after the name writes the trimmed name once more.
     if (text == state_.HostName)
         return;
-    state_.HostName = TrimBlanks(text);
+    // Measured and stored alike: the text up to its first line break.
+    state_.HostName = HostFromText(text);
     profile_.WriteProfileString(QStringLiteral("Options"), QStringLiteral("Server"),
                                 state_.HostName);
 }

@@ -50,7 +50,7 @@ RangeQualityReading ReadRangeQuality(const QString& folder, const QString& host,
             }
             const HostLogFile& file = toRead[i];
             const DayLogReading day =
-                ReadDayLog(file.path, file.day, std::min(file.size, kMaxReadBytes));
+                ReadDayLog(file.path, file.day, file.size);
             read[i] = SummariseDay(day.samples, minFailures);
             opened[i] = day.opened;
         }

@@ -23,7 +23,7 @@ ReportContent ReadReportContent(const QString& folder, const QString& host, QDat
         for (const HostLogFile& file : files) {
             if (file.day == day) {
                 content.worstDays.push_back(
-                    ReadDayLog(file.path, day, std::min(file.size, kMaxReadBytes)).samples);
+                    ReadDayLog(file.path, day, file.size).samples);
                 break;
             }
         }

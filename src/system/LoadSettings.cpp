@@ -1,7 +1,7 @@
 #include "LoadSettings.h"
 
 #include "common/NumberValue.h"
-#include "common/TrimBlanks.h"
+#include "monitor/HostText.h"
 
 #include <QStringList>
 
@@ -39,7 +39,7 @@ void LoadSettings(MonitorState& state, ChoiceList& intervalList, TextField& host
 
     const QString server = profile.ReadProfileString(kOptions, QStringLiteral("Server"),
                                                      QString::fromLatin1(kPlaceholderHostName));
-    state.HostName = TrimBlanks(server);
+    state.HostName = HostFromText(server);
     // Raises the host-change handler, which finds the text equal to HostName.
     hostField.SetText(state.HostName);
 }

@@ -13,7 +13,9 @@ class QSocketNotifier;
 class SignalWatcher final : public QObject {
     Q_OBJECT
 public:
-    // Catches the given signals from now on; each one that arrives is reported once. A signal
+    // Catches the given signals from now on. What arrives before the event loop gets to it is
+    // folded: each kind of signal is reported once, in the order of signalNumbers (name the
+    // signal that ends the program first, so that it is never queued behind others). A signal
     // of keepIgnored that the process was started with ignored stays ignored (SIGHUP under
     // nohup: the user asked to outlive the terminal).
     explicit SignalWatcher(const QList<int>& signalNumbers, const QList<int>& keepIgnored = {},

@@ -6,6 +6,7 @@
 #include "probe/RealProbe.h"
 #include "system/Help.h"
 #include "system/LoadSettings.h"
+#include "system/SettingsFileProblem.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -87,6 +88,14 @@ void Application::Form_Load() {
     programName_ = QStringLiteral("Echolotse");                              // 2
     LoadSettings(state_, form.IntervalChoices(), form.HostField(), profile_, // 3
                  setup_.appFolder + SettingsFileName());
+    // A settings file that is there but refused: said once the window is on screen.
+    const QString problem =
+        SettingsFileProblemText(profile_.FileStatus(), SettingsInForce::Defaults);
+    if (!problem.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, problem] { messages_.ShowMessage(problem, MessageIcon::Warning); },
+            Qt::QueuedConnection);
+    }
     autostart_.SyncAutostartBox(form.AutoStartBox());                  // 4
     random_.Seed(clock_.Now().time().msecsSinceStartOfDay() / 1000.0); // 5
     tray_.HookWindow(&form);                                           // 6

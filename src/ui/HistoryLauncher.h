@@ -5,7 +5,7 @@
 // and colouring the last one had. Window's thread only.
 #pragma once
 
-#include "HeatmapScale.h"
+#include "pictures/HeatmapScale.h"
 #include "HistoryWindow.h"
 #include "history/HistoryStore.h"
 

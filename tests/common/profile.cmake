@@ -7,3 +7,6 @@ echolotse_add_test(test_profile_settings SOURCES
 # Copies of the settings file left by a save that was killed before its rename.
 echolotse_add_test(test_settings_leftovers SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_settings_leftovers.cpp)
+# Hostile files and another user at the settings file's name.
+echolotse_add_test(test_hostile_settings_file SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_hostile_settings_file.cpp)

@@ -8,6 +8,7 @@
 #include "TempFolder.h"
 #include "common/AppendLine.h"
 #include "common/IniFile.h"
+#include "common/IniFileOnDisk.h"
 
 #include <QFile>
 #include <QTest>

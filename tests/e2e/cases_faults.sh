@@ -234,12 +234,16 @@ Case_fault_settings_garbage() {
     QuitByButton
 }
 
-# A settings file of 10 MB of garbage with the program's section at its end: the settings are
-# found, measuring starts and the rows come; the file keeps its size and its garbage.
-Case_fault_settings_10mb() {
+# A settings file of garbage up to its size limit (1 MiB) with the program's section at its end:
+# the settings are found, measuring starts and the rows come; the file keeps its bytes. (A larger
+# file is refused: the unit tests and the headless cases show it.)
+Case_fault_settings_at_limit() {
     PrepareProgramFolder ""
-    SettingsGarbage "$E2E_APP/Echolotse.ini" 10485760
-    printf '\r\n%s' "$kLoopbackIni" >>"$E2E_APP/Echolotse.ini"
+    local section
+    section=$'\r\n'"$kLoopbackIni"
+    SettingsGarbage "$E2E_APP/Echolotse.ini" $((1048576 - ${#section}))
+    printf '%s' "$section" >>"$E2E_APP/Echolotse.ini"
+    [ "$(stat -c %s "$E2E_APP/Echolotse.ini")" -le 1048576 ] || Fail "the settings file is over 1 MiB"
     cp -p "$E2E_APP/Echolotse.ini" "$E2E_TMP/ini.before"
     local started log
     started=$(NowNs)
@@ -250,6 +254,6 @@ Case_fault_settings_10mb() {
     CheckLog "$log" '^[0-9]{1,2}$'
     HideAndShow
     cmp -s "$E2E_APP/Echolotse.ini" "$E2E_TMP/ini.before" ||
-        Fail "the 10 MB settings file changed although every value was written unchanged"
+        Fail "the settings file changed although every value was written unchanged"
     QuitByButton
 }

@@ -5,7 +5,7 @@
 # ECHOLOTSE_REQUIRE_NETNS=1.
 #
 #   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile,
-#                                        lossy_line, pipes
+#                                        lossy_line, pipes, signals, settings_at_name
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
@@ -331,6 +331,63 @@ sys.exit(0 if ok and status == 0 else 1)
 PY
     [ ! -e "$folder/.Echolotse.lock" ] || fail "the lock file stayed"
     whole_rows_only
+    ;;
+signals)
+    # A storm of SIGHUPs against a settings file near its size limit: nothing changed, so the
+    # file is never written; measuring keeps up; a SIGTERM sent behind thousands of SIGHUPs
+    # still ends the program at once.
+    { printf '[Options]\r\n'; head -c 1000000 /dev/zero | tr '\0' '\n'; printf 'Interval=0\r\nServer=127.0.0.1\r\n'; } >"$folder/Echolotse.ini"
+    start_program
+    wait_for 20 bash -c "[ \$(grep -c . '$(log_of 127.0.0.1)' 2>/dev/null || echo 0) -ge 3 ]" || fail "no rows"
+    stamp_before=$(stat -c '%i %y' "$folder/Echolotse.ini")
+    rows_before=$(rows_in "$(log_of 127.0.0.1)")
+    started=$SECONDS
+    sent=$(/usr/bin/python3 -c '
+import os, signal, sys, time
+pid, end, sent = int(sys.argv[1]), time.monotonic() + 4, 0
+while time.monotonic() < end:
+    os.kill(pid, signal.SIGHUP)
+    sent += 1
+print(sent)' "$program_pid") || fail "the storm could not be sent"
+    elapsed=$((SECONDS - started))
+    rows_after=$(rows_in "$(log_of 127.0.0.1)")
+    echo "$sent SIGHUPs in $elapsed s; rows meanwhile: $((rows_after - rows_before))"
+    kill -0 "$program_pid" || fail "the storm ended the program"
+    [ $((rows_after - rows_before)) -ge $((elapsed - 2)) ] || fail "measuring fell behind during the storm"
+    [ "$(stat -c '%i %y' "$folder/Echolotse.ini")" = "$stamp_before" ] || fail "an unchanged settings file was written"
+    /usr/bin/python3 -c '
+import os, signal, sys
+pid = int(sys.argv[1])
+for _ in range(3000):
+    os.kill(pid, signal.SIGHUP)' "$program_pid"
+    stop_program
+    whole_rows_only
+    ;;
+settings_at_name)
+    # What another user may put at the settings file's name: the program neither blocks nor
+    # grows, says why on stderr, measures with the defaults and leaves the thing as it was.
+    for kind in fifo zero sparse; do
+        rm -f "$folder/Echolotse.ini" "$work/stderr.txt"
+        case $kind in
+        fifo) mkfifo "$folder/Echolotse.ini" ;;
+        zero) ln -s /dev/zero "$folder/Echolotse.ini" ;;
+        sparse) settings $'Server=127.0.0.1\r\n' && truncate -s 100G "$folder/Echolotse.ini" ;;
+        esac
+        stamp_before=$(stat -c '%F %s %i %y' "$folder/Echolotse.ini")
+        start_program
+        wait_for 10 grep -q "Echolotse.ini" "$work/stderr.txt" || fail "$kind: nothing said on stderr"
+        grep -q "Es gelten die Voreinstellungen." "$work/stderr.txt" || fail "$kind: said $(cat "$work/stderr.txt")"
+        kill -HUP "$program_pid"
+        wait_for 10 grep -q "Die bisherigen Einstellungen bleiben in Kraft." "$work/stderr.txt" ||
+            fail "$kind: nothing said at SIGHUP"
+        rss=$(awk '/VmRSS/ {print $2}' "/proc/$program_pid/status")
+        [ "$rss" -lt 400000 ] || fail "$kind: resident memory $rss kB"
+        stop_program
+        [ "$(stat -c '%F %s %i %y' "$folder/Echolotse.ini")" = "$stamp_before" ] || fail "$kind: the thing at the name was changed"
+        leftovers=$(cd "$folder" && ls -A | grep -vE '^(echolotse|Echolotse\.ini|\.Echolotse\.lock)$' || true)
+        [ -z "$leftovers" ] || fail "$kind: left behind: $leftovers"
+        echo "$kind at the settings file's name: refused and said"
+    done
     ;;
 *)
     fail "no such case"

@@ -211,6 +211,24 @@ private slots:
         QTest::newRow("emptied") << "a.example"
                                  << ""
                                  << "" << QStringList{"Options/Server="};
+        // Measured as stored: the settings file cuts a value at its first line break, so the
+        // host is the text up to there (a restart measures the same host).
+        QTest::newRow("pasted with CR LF")
+            << "a.example"
+            << "localhost\r\nPingOnStartup=0\r\n[Options]"
+            << "localhost" << QStringList{"Options/Server=localhost"};
+        QTest::newRow("pasted with LF and blanks")
+            << ""
+            << " b.example \nmore"
+            << "b.example" << QStringList{"Options/Server=b.example"};
+        QTest::newRow("lone CR") << ""
+                                 << "b.example\rx"
+                                 << "b.example" << QStringList{"Options/Server=b.example"};
+        QTest::newRow("NUL") << "" << QString("b.example") + QChar(0) + "x"
+                             << "b.example" << QStringList{"Options/Server=b.example"};
+        QTest::newRow("line break first") << "a.example"
+                                          << "\nb.example"
+                                          << "" << QStringList{"Options/Server="};
     }
     void hostChange() {
         QFETCH(QString, held);

@@ -1,5 +1,7 @@
-// Signals that end the program arrive as notifications in the event loop, one per signal, and
-// the process lives on to act on them; after the watcher is gone the default action is back.
+// Signals arrive as notifications in the event loop, each kind once however many came before the
+// loop got to them (a storm, or those sent while the last one was acted on), the one that ends
+// the program first; the process lives on to act on them; after the watcher is gone the default
+// action is back.
 #include "system/SignalWatcher.h"
 
 #include <QSignalSpy>
@@ -14,6 +16,8 @@ class TestSignalWatcher : public QObject {
 private slots:
     void SignalBecomesNotification_data();
     void SignalBecomesNotification();
+    void StormIsFoldedAndTheEndComesFirst();
+    void SignalsDuringTheReactionBecomeOne();
     void DefaultActionBackAfterTheWatcher();
     void HangUpIgnoredUnderNohupStaysIgnored();
 };
@@ -33,9 +37,45 @@ void TestSignalWatcher::SignalBecomesNotification() {
     // Delivered to this thread while it is not in the event loop: the handler only notes it.
     QCOMPARE(::kill(::getpid(), number), 0);
     QCOMPARE(::kill(::getpid(), number), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
     QCOMPARE(received.at(0).at(0).toInt(), number);
-    QCOMPARE(received.at(1).at(0).toInt(), number);
+    QTest::qWait(100);
+    QCOMPARE(received.count(), 1);
+}
+
+// Thousands of SIGHUPs with one SIGTERM among them, all sent before the loop runs: one SIGTERM,
+// then one SIGHUP. (A pipe byte per signal once filled the pipe and queued the end behind them.)
+void TestSignalWatcher::StormIsFoldedAndTheEndComesFirst() {
+    SignalWatcher watcher({SIGTERM, SIGINT, SIGHUP});
+    QVERIFY(watcher.IsWatching());
+    QSignalSpy received(&watcher, &SignalWatcher::Received);
+    for (int i = 0; i < 5000; ++i)
+        QCOMPARE(::kill(::getpid(), SIGHUP), 0);
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    for (int i = 0; i < 5000; ++i)
+        QCOMPARE(::kill(::getpid(), SIGHUP), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 10000);
+    QCOMPARE(received.at(0).at(0).toInt(), int(SIGTERM));
+    QCOMPARE(received.at(1).at(0).toInt(), int(SIGHUP));
+    QTest::qWait(100);
+    QCOMPARE(received.count(), 2);
+}
+
+// A reaction that takes a while (a reload) while more SIGHUPs come: they make one more
+// notification, not one each.
+void TestSignalWatcher::SignalsDuringTheReactionBecomeOne() {
+    SignalWatcher watcher({SIGTERM, SIGHUP});
+    int reactions = 0;
+    connect(&watcher, &SignalWatcher::Received, this, [&reactions](int) {
+        if (++reactions == 1) {
+            for (int i = 0; i < 300; ++i)
+                ::kill(::getpid(), SIGHUP);
+        }
+    });
+    QCOMPARE(::kill(::getpid(), SIGHUP), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(reactions, 2, 10000);
+    QTest::qWait(100);
+    QCOMPARE(reactions, 2);
 }
 
 void TestSignalWatcher::DefaultActionBackAfterTheWatcher() {

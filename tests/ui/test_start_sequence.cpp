@@ -7,13 +7,17 @@
 #include "ui/InfoDialogLauncher.h"
 #include "ui/InfoFormFreeware.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
+#include <sys/stat.h>
 
 namespace {
 // Records, at the moment the window is first shown, what its controls hold.
@@ -56,6 +60,7 @@ private slots:
     void QuitEndsTheProgram();
     void InfoDialogKeepsTheProgramAlive();
     void MinimisedInfoDialogComesBackWhenTheWindowUnloads();
+    void RefusedSettingsFileIsSaidOnceTheWindowIsShown(); // before a quit of the application
     void QuitOfTheApplicationIsTheSessionsEnd();
 
 private:
@@ -218,6 +223,40 @@ void TestStartSequence::QuitOfTheApplicationIsTheSessionsEnd() {
     QVERIFY(program.MainWindow().IsUnloaded());
     QCOMPARE(finished.count(), 1);
     QVERIFY(!program.Tray().Icon());
+}
+
+// A FIFO at the settings file's name: the start neither blocks nor reads it; the defaults are in
+// force, and once the window is on screen a warning says why.
+void TestStartSequence::RefusedSettingsFileIsSaidOnceTheWindowIsShown() {
+    TempFolder folder;
+    QCOMPARE(
+        mkfifo(QFile::encodeName(folder.File(QStringLiteral("Echolotse.ini"))).constData(), 0600),
+        0);
+    Application program({folder.Path(), nullptr});
+    QString said;
+    bool shownFirst = false;
+    // The box runs its own loop: a timer inside it reads and closes it.
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                said = box->text();
+                shownFirst = program.MainWindow().isVisible();
+                box->accept();
+            }
+        }
+    });
+    closer.start();
+    program.Form_Load();
+    QCOMPARE(program.State().HostName, QString::fromLatin1(kPlaceholderHostName));
+    QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 10000);
+    QCOMPARE(said, QStringLiteral("Die Einstellungsdatei Echolotse.ini ist keine gewöhnliche "
+                                  "Datei und wird weder gelesen noch geschrieben. Es gelten die "
+                                  "Voreinstellungen."));
+    QVERIFY(shownFirst);
+    program.MainWindow().Unload(kUnloadByProgram);
 }
 
 QTEST_MAIN(TestStartSequence)
