@@ -24,8 +24,9 @@ HeadlessProgram::~HeadlessProgram() = default;
 
 void HeadlessProgram::LoadFromSettingsFile() {
     intervalList_.Reset();
-    LoadSettings(state_, intervalList_, hostField_, profile_,
-                 setup_.appFolder + SettingsFileName());
+    const QString& folder =
+        setup_.settingsFolder.isEmpty() ? setup_.appFolder : setup_.settingsFolder;
+    LoadSettings(state_, intervalList_, hostField_, profile_, folder + SettingsFileName());
 }
 
 void HeadlessProgram::Start() {

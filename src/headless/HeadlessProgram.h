@@ -24,7 +24,8 @@
 #include <memory>
 
 struct HeadlessSetup {
-    QString appFolder;                // ending in "/"
+    QString appFolder;                // logs, ending in "/"
+    QString settingsFolder;           // Echolotse.ini, ending in "/"; empty: appFolder
     std::shared_ptr<EchoProbe> probe; // nullptr: the real one
     const Clock* clock = nullptr;     // nullptr: the system clock
     std::FILE* out = stdout;
