@@ -25,10 +25,10 @@
 
 struct HeadlessSetup {
     QString appFolder;                // logs, ending in "/"
-    QString settingsFolder;           // Echolotse.ini, ending in "/"; empty: appFolder
     std::shared_ptr<EchoProbe> probe; // nullptr: the real one
     const Clock* clock = nullptr;     // nullptr: the system clock
     std::FILE* out = stdout;
+    QString settingsFolder; // Echolotse.ini's folder, ending in "/"; empty: appFolder
 };
 
 class HeadlessProgram final : public QObject {
