@@ -82,8 +82,9 @@ grep -q PINGPROTOKOLL <<<"$before" || fail "no log file to keep"
 
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq --no-download echolotse >>"$scratch/apt.txt" 2>&1 ||
     fail "apt-get remove: $(tail -n 20 "$scratch/apt.txt")"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq --no-download echolotse >>"$scratch/apt.txt" 2>&1 ||
-    fail "apt-get purge: $(tail -n 20 "$scratch/apt.txt")"
+# Purged as well (dpkg: apt no longer knows a package that left nothing behind).
+dpkg --purge echolotse >>"$scratch/apt.txt" 2>&1 || fail "dpkg --purge: $(tail -n 20 "$scratch/apt.txt")"
+! dpkg -s echolotse >/dev/null 2>&1 || fail "the package is still known to dpkg"
 [ ! -e /usr/bin/echolotse ] || fail "/usr/bin/echolotse is still there after the removal"
 after=$(files)
 [ "$before" = "$after" ] || fail "the user's files changed with the removal: $before / $after"

@@ -93,6 +93,9 @@ contents)
         "$work/usr/lib/systemd/user/echolotse-headless.service" || fail "the unit's ExecStart"
     grep -qx 'Exec=echolotse' "$work/usr/share/applications/echolotse.desktop" ||
         fail "the menu entry's Exec"
+    # Nothing of the package starts by itself for every user.
+    ! dpkg-deb -I "$deb" postinst 2>/dev/null | grep -q 'enable' ||
+        fail "the package enables its user unit for every user"
     zcat "$work/usr/share/man/man1/echolotse.1.gz" | grep -q 'headless' ||
         fail "the manual page does not name --headless"
     ;;
