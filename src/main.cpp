@@ -2,6 +2,7 @@
 // per folder, the main window and its start sequence, or the program without a window. The window
 // program ends when the main window is unloaded and no other window of it is left.
 #include "common/AppFolder.h"
+#include "common/FilePlaces.h"
 #include "common/ProfileSettings.h"
 #include "headless/CommandLine.h"
 #include "headless/RunHeadless.h"
@@ -62,10 +63,18 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(QuietQtWarnings);
         QGuiApplication app(argc, argv);
+        // The logs and the settings where this program keeps them (beside it, or the user's
+        // folders for an installed program).
+        const FilePlaces& places = ThisProgramsPlaces();
+        if (!places.CanRun()) {
+            Print(stderr, QStringLiteral("%1: %2\n").arg(programName, places.problem));
+            return 1;
+        }
         ProfileSettings profile;
         const ReportOutcome outcome =
             RunReportCommand({line.report[0], line.report[1], line.report[2], line.reportHost},
-                             AppFolder(), profile, AppFolder() + SettingsFileName());
+                             places.DataFolder(), profile,
+                             places.SettingsFolder() + SettingsFileName());
         if (!outcome.message.isEmpty())
             Print(stderr, QStringLiteral("%1: %2\n").arg(programName, outcome.message));
         return outcome.exitStatus;

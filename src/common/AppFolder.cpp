@@ -1,5 +1,7 @@
 #include "AppFolder.h"
 
+#include "ProgramPath.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -25,14 +27,8 @@ FolderHandles& Handles() {
 
 } // namespace
 
-QByteArray AppFolderBytes() {
-    // /proc/self/exe names the file the kernel started, as bytes, whatever argv[0] says; Qt's
-    // applicationDirPath() decodes it and gives up on a name that is not valid UTF-8.
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer)
-        return QByteArray();
-    QByteArray exe(buffer, static_cast<qsizetype>(length));
+QByteArray AppFolderBytes(int* error) {
+    const QByteArray exe = ProgramPathBytes(error);
     const qsizetype slash = exe.lastIndexOf('/');
     if (slash < 0)
         return QByteArray();
@@ -64,7 +60,9 @@ QString FolderPathFromBytes(const QByteArray& folder) {
 }
 
 QString AppFolder() {
-    return EnsureTrailingBackslash(FolderPathFromBytes(AppFolderBytes()));
+    const QString folder = FolderPathFromBytes(AppFolderBytes());
+    // A folder the kernel cannot name is no folder: never "/" in its place.
+    return folder.isEmpty() ? QString() : EnsureTrailingBackslash(folder);
 }
 
 QString EnsureTrailingBackslash(const QString& path) {

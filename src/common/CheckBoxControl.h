@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class CheckBoxControl {
 public:
@@ -13,4 +14,6 @@ public:
     // A free text the program keeps on the box (the autostart box's "initialised" mark).
     virtual QString Marker() const = 0;
     virtual void SetMarker(const QString& marker) = 0;
+    // Why the box cannot be checked (its tool tip); empty: nothing to say.
+    virtual void SetExplanation(const QString& text) { Q_UNUSED(text); }
 };

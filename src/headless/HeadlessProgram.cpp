@@ -28,7 +28,9 @@ HeadlessProgram::HeadlessProgram(HeadlessSetup setup)
 HeadlessProgram::~HeadlessProgram() = default;
 
 QString HeadlessProgram::SettingsPath() const {
-    return setup_.appFolder + SettingsFileName();
+    const QString& folder =
+        setup_.settingsFolder.isEmpty() ? setup_.appFolder : setup_.settingsFolder;
+    return folder + SettingsFileName();
 }
 
 void HeadlessProgram::SayProblem(const QString& text) {

@@ -26,11 +26,12 @@
 #include <memory>
 
 struct HeadlessSetup {
-    QString appFolder;                // ending in "/"
+    QString appFolder;                // logs, ending in "/"
     std::shared_ptr<EchoProbe> probe; // nullptr: the real one
     const Clock* clock = nullptr;     // nullptr: the system clock
     std::FILE* out = stdout;
     std::FILE* err = stderr; // what the program has to say about its settings file
+    QString settingsFolder; // Echolotse.ini's folder, ending in "/"; empty: appFolder
 };
 
 class HeadlessProgram final : public QObject {

@@ -1,14 +1,12 @@
 #include "RunHeadless.h"
 
 #include "HeadlessProgram.h"
-#include "common/AppFolder.h"
+#include "common/FilePlaces.h"
 #include "common/FileSizeLimitSignal.h"
 #include "common/SettingsLeftovers.h"
 #include "system/LoadSettings.h"
 #include "system/SignalWatcher.h"
 #include "system/SingleInstance.h"
-
-#include <QFile>
 
 #include <csignal>
 #include <cstdio>
@@ -32,19 +30,21 @@ int RunHeadless(QCoreApplication& app) {
     // Caught before the guard is taken, so that an early SIGTERM still ends the program cleanly.
     SignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
 
-    QByteArray folderBytes = AppFolderBytes();
-    if (folderBytes.isEmpty())
-        folderBytes = QFile::encodeName(AppFolder());
-    SingleInstance instance(folderBytes);
+    const FilePlaces& places = ThisProgramsPlaces();
+    if (!places.CanRun()) {
+        SayOnStderr(places.problem);
+        return kExitCannotRun;
+    }
+    SingleInstance instance(places.dataFolder);
     const bool runs = instance.BecomePrimary();
     SayOnStderr(instance.Message()); // why it does not run, or what it runs without
     if (!runs)
         return kExitCannotRun;
-    if (instance.HoldsFolder())
-        RemoveLeftoverSettingsCopies(AppFolder() + SettingsFileName());
+    RemoveLeftoverSettingsCopies(places.SettingsFolder() + SettingsFileName());
 
     HeadlessSetup setup;
-    setup.appFolder = AppFolder();
+    setup.appFolder = places.DataFolder();
+    setup.settingsFolder = places.SettingsFolder();
     HeadlessProgram program(setup);
     // SIGTERM and SIGINT come before a SIGHUP that arrived with them (the watcher's order), and
     // once the end is asked for, no reload runs any more.

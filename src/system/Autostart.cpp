@@ -16,18 +16,28 @@ Autostart::Autostart(AutostartStore& store, MessageSink& messages, ProgramPathSo
     : store_(store), messages_(messages), programPath_(std::move(programPath)) {}
 
 Autostart::Autostart(AutostartStore& store, MessageSink& messages, const QString& programPath)
-    : Autostart(store, messages, [programPath] { return programPath; }) {}
+    : Autostart(store, messages, [programPath] { return EntryProgram(programPath); }) {}
 
 QStringList Autostart::AutostartCommand() const {
-    return {programPath_(), QString::fromLatin1(kAutostartArgument)};
+    const EntryProgram program = programPath_();
+    if (!program.problem.isEmpty() || program.path.isEmpty())
+        return {};
+    return {program.path, QString::fromLatin1(kAutostartArgument)};
 }
 
 bool Autostart::IsAutostartRegistered() {
     return store_.EntryExists(EntryName());
 }
 
-void Autostart::RegisterAutostart() {
-    store_.WriteEntry(EntryName(), AutostartCommand());
+bool Autostart::RegisterAutostart() {
+    const EntryProgram program = programPath_();
+    problem_ = program.problem;
+    if (problem_.isEmpty() && program.path.isEmpty())
+        problem_ = EntryProgramFromBytes(QByteArray()).problem;
+    if (!problem_.isEmpty())
+        return false;
+    store_.WriteEntry(EntryName(), {program.path, QString::fromLatin1(kAutostartArgument)});
+    return true;
 }
 
 void Autostart::UnregisterAutostart() {
@@ -59,8 +69,15 @@ void Autostart::SyncAutostartBox(CheckBoxControl& box) {
 void Autostart::ToggleAutostart(CheckBoxControl& box) {
     if (box.Marker().isEmpty())
         return;
-    if (box.IsChecked())
-        RegisterAutostart();
-    else
+    if (!box.IsChecked()) {
         UnregisterAutostart();
+        return;
+    }
+    if (RegisterAutostart()) {
+        box.SetExplanation(QString());
+        return;
+    }
+    box.SetExplanation(problem_);
+    messages_.ShowMessage(problem_, MessageIcon::Information);
+    box.SetChecked(false); // raises the notification again, which removes an older entry
 }

@@ -20,12 +20,13 @@ inline constexpr const char* kAutostartArgument = "/AUTOSTART";
 class Autostart {
 public:
     // Where the program file is now; asked at every write of the entry, so that an entry
-    // written after the file was renamed or moved names it where it is.
-    using ProgramPathSource = std::function<QString()>;
+    // written after the file was renamed or moved names it where it is. A path that no entry
+    // can name faithfully comes with a problem instead (a plain QString converts).
+    using ProgramPathSource = std::function<EntryProgram()>;
 
     // programPath: gives the executable the entry starts.
     Autostart(AutostartStore& store, MessageSink& messages,
-              ProgramPathSource programPath = ProgramPath);
+              ProgramPathSource programPath = ProgramPathForEntry);
     // A program at a fixed path.
     Autostart(AutostartStore& store, MessageSink& messages, const QString& programPath);
 
@@ -34,19 +35,25 @@ public:
     // which writes it), with a message for each step that fails.
     void SyncAutostartBox(CheckBoxControl& box);
     // Writes the entry when the box is checked, removes it when not; does nothing while the
-    // box's marker is empty (before SyncAutostartBox has run).
+    // box's marker is empty (before SyncAutostartBox has run). When no entry can name the
+    // program, says why (a message, and the box's explanation) and unchecks the box, which
+    // removes an older entry.
     void ToggleAutostart(CheckBoxControl& box);
 
     bool IsAutostartRegistered();
-    // Writes the entry with the program path and "/AUTOSTART".
-    void RegisterAutostart();
+    // Writes the entry with the program path and "/AUTOSTART"; false, writing nothing, when no
+    // entry can name the program (Problem() says why).
+    bool RegisterAutostart();
+    QString Problem() const { return problem_; }
     void UnregisterAutostart();
 
-    // The command the entry starts: the program's path now, then "/AUTOSTART".
+    // The command the entry starts: the program's path now, then "/AUTOSTART"; empty when no
+    // entry can name the program.
     QStringList AutostartCommand() const;
 
 private:
     AutostartStore& store_;
     MessageSink& messages_;
     ProgramPathSource programPath_;
+    QString problem_;
 };

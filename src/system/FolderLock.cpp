@@ -17,6 +17,14 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A file of another user at the lock's name that the folder (sticky, like /tmp) does not let
+// us remove: nobody may run unguarded beside it.
+QString ForeignFileText() {
+    return QStringLiteral("die Sperrdatei „%1“ gehört einem anderen Benutzer und lässt sich "
+                          "nicht ersetzen")
+        .arg(QString::fromLatin1(FolderLock::FileName()));
+}
+
 QString ErrorText(const char* what, int error) {
     return QStringLiteral("%1: %2").arg(QString::fromUtf8(what),
                                         QString::fromLocal8Bit(strerror(error)));
@@ -59,15 +67,17 @@ int FolderLock::OpenOwnFile() {
             // Not ours and not readable for us, or a folder we may not write to. If the name is
             // taken by someone else's file, try to remove it; else no lock is possible here.
             struct stat named {};
-            if (lstat(path_.constData(), &named) == 0 && named.st_uid != geteuid() &&
-                unlink(path_.constData()) == 0)
-                continue;
+            if (lstat(path_.constData(), &named) == 0 && named.st_uid != geteuid()) {
+                if (unlink(path_.constData()) == 0)
+                    continue;
+                problem_ = ForeignFileText();
+                return -1;
+            }
         }
         problem_ = ErrorText("Sperrdatei nicht zu öffnen", error);
         return -1;
     }
-    problem_ =
-        QStringLiteral("Sperrdatei gehört einem anderen Benutzer und lässt sich nicht ersetzen");
+    problem_ = ForeignFileText();
     return -1;
 }
 

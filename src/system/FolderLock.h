@@ -14,8 +14,8 @@ public:
     enum class State {
         Held,        // this process holds the folder
         Busy,        // another process holds it
-        Unavailable, // no lock can be taken here (folder not writable, no locks on this file
-                     // system)
+        Unavailable, // no lock can be taken here (folder not writable, another user's file
+                     // at the lock's name that cannot be removed, no locks on this file system)
     };
 
     // folder: the program's folder as bytes, ending in "/".

@@ -18,7 +18,7 @@ inline constexpr int kDefaultIntervalIndex = 6;
 // The host used when the settings file holds no "Server" key; a fictitious name.
 inline constexpr char kPlaceholderHostName[] = "www.meine-homepage.example";
 
-// The settings file's name; the file lies in AppFolder().
+// The settings file's name; the file lies in FilePlaces' settings folder.
 QString SettingsFileName();
 
 // settingsPath is the full path of the settings file; it is the first settings access of the

@@ -33,7 +33,8 @@ void SingleInstance::TakeNote(const QByteArray& note) {
 
 bool SingleInstance::BecomePrimary() {
     message_.clear();
-    switch (lock_.TryLock()) {
+    lastTry_ = lock_.TryLock();
+    switch (lastTry_) {
     case FolderLock::State::Held:
         // A note without an address: nobody is answered here.
         lock_.WriteNote("pid=" + QByteArray::number(qint64(getpid())) + '\n');
@@ -48,12 +49,12 @@ bool SingleInstance::BecomePrimary() {
     case FolderLock::State::Unavailable:
         break;
     }
-    // Without a lock nothing of the program's can be written here either (a folder we may not
-    // write to): running twice harms nothing, so run, and say so.
-    message_ = QStringLiteral("Echolotse: keine Sperre im Programmordner (%1); ein zweiter Start "
-                              "wird nicht erkannt.")
+    // Never unguarded: another user's file at the lock's name would otherwise let two programs
+    // write every row twice.
+    message_ = QStringLiteral("Echolotse startet in diesem Ordner nicht: %1. Ohne Sperre könnten "
+                              "zwei Programme dieselben Dateien schreiben.")
                    .arg(lock_.Problem());
-    return true;
+    return false;
 }
 
 SingleInstance::Start SingleInstance::BecomePrimaryOrForward(int waitMs) {
@@ -62,8 +63,6 @@ SingleInstance::Start SingleInstance::BecomePrimaryOrForward(int waitMs) {
     bool foreign = false; // a listener of another user at the noted address
     for (;;) {
         if (BecomePrimary()) {
-            if (!lock_.IsHeld())
-                return Start::Primary; // no lock possible here; Message() says so
             QByteArray address = InstanceAddress::Choose(folder_);
             bool listening = listener_.Listen(address);
             if (!listening && !address.startsWith('@')) {
@@ -79,6 +78,8 @@ SingleInstance::Start SingleInstance::BecomePrimaryOrForward(int waitMs) {
                                .arg(listener_.Problem());
             return Start::Primary;
         }
+        if (lastTry_ == FolderLock::State::Unavailable)
+            return Start::Refused;
         // The folder is taken. A program that has just started may not listen yet, one that is
         // ending has stopped: ask again until the time is up or the folder becomes free.
         if (!holderAddress_.isEmpty()) {

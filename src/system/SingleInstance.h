@@ -17,9 +17,10 @@ class SingleInstance final : public QObject {
     Q_OBJECT
 public:
     enum class Start {
-        Primary,     // this process runs: it holds the folder (or no lock is possible there)
+        Primary,     // this process runs: it holds the folder
         Forwarded,   // the running program of this folder took the request to show its window
         Unreachable, // a program runs in this folder but could not be asked: do not run either
+        Refused,     // no lock can be taken in this folder: do not run, Message() says why
     };
 
     // folder: the program's folder as bytes, ending in "/".
@@ -29,7 +30,9 @@ public:
     // The window program's start: becomes the one that runs, or asks the one that runs to show
     // its window. A program that is still starting gets waitMs to begin answering.
     Start BecomePrimaryOrForward(int waitMs = 3000);
-    // A start without a window: takes the folder or not, answers nobody, asks nobody.
+    // A start without a window: takes the folder or not, answers nobody, asks nobody. A folder
+    // where no lock can be taken (another user's lock file in a shared folder) is refused
+    // too: without the lock a second program could write the same files.
     bool BecomePrimary();
 
     // Stops answering and gives the folder free (the main window has unloaded).
@@ -55,4 +58,5 @@ private:
     QByteArray holderAddress_;
     qint64 holderPid_ = 0;
     QString message_;
+    FolderLock::State lastTry_ = FolderLock::State::Unavailable;
 };

@@ -3,6 +3,7 @@
 #include "InfoFormFreeware.h" // completes the type InfoDialogLauncher.h points to
 #include "SurfaceView.h"
 
+#include "common/FilePlaces.h"
 #include "probe/RealProbe.h"
 #include "system/Help.h"
 #include "system/LoadSettings.h"
@@ -12,6 +13,14 @@
 #include <QCheckBox>
 #include <QPalette>
 #include <QTime>
+
+ApplicationSetup ApplicationSetup::ForPlaces(const FilePlaces& places) {
+    ApplicationSetup setup;
+    setup.appFolder = places.DataFolder();
+    setup.settingsFolder = places.SettingsFolder();
+    setup.shippedFolders = places.ShippedFolders();
+    return setup;
+}
 
 Application::Application(ApplicationSetup setup)
     : setup_(std::move(setup)),
@@ -43,7 +52,8 @@ Application::Application(ApplicationSetup setup)
         std::make_unique<ChartReadout>(*form_->CVP(), kCanvasSize.width(), *chartSamples_);
     ConnectNotifications();
     // After the window's own notifications, so that it sees measuring already switched.
-    trayAlerts_ = std::make_unique<TrayAlerts>(*form_, tray_, state_, profile_, setup_.appFolder);
+    trayAlerts_ = std::make_unique<TrayAlerts>(*form_, tray_, state_, profile_,
+                                               ShippedFolder(ShippedFolders(), "echolotse.svg"));
     cycle_->AddOutcomeListener(
         [this](const MeasurementOutcome& outcome) { trayAlerts_->Measured(outcome); });
     // The history window: from the tray menu's "Verlauf…" and a double click on the chart.
@@ -63,6 +73,15 @@ Application::~Application() {
     form_.reset();
 }
 
+QString Application::SettingsFile() const {
+    return (setup_.settingsFolder.isEmpty() ? setup_.appFolder : setup_.settingsFolder) +
+           SettingsFileName();
+}
+
+QStringList Application::ShippedFolders() const {
+    return setup_.shippedFolders.isEmpty() ? QStringList{setup_.appFolder} : setup_.shippedFolders;
+}
+
 void Application::ConnectNotifications() {
     Form1* form = form_.get();
     connect(form, &Form1::TickFired, this, [this] { scheduler_->Tick(); });
@@ -73,7 +92,7 @@ void Application::ConnectNotifications() {
             [this] { autostart_.ToggleAutostart(form_->AutoStartBox()); });
     connect(form, &Form1::InfoRequested, this, [this] { infoDialog_.ShowInfoDialog(); });
     connect(form, &Form1::HelpRequested, this,
-            [this] { ShowHelp(setup_.appFolder, messages_, opener_); });
+            [this] { ShowHelp(ShippedFolders(), messages_, opener_); });
     connect(form, &Form1::BannerClicked, this, [this] { OpenMakerSite(opener_); });
     connect(form, &Form1::Unloaded, this, &Application::EndWhenNoWindowLeft);
     // Only the end of the desktop session closes the window for good (reason 2); the session
@@ -87,7 +106,7 @@ void Application::Form_Load() {
     form.setWindowTitle(QStringLiteral("Echolotse"));                        // 1
     programName_ = QStringLiteral("Echolotse");                              // 2
     LoadSettings(state_, form.IntervalChoices(), form.HostField(), profile_, // 3
-                 setup_.appFolder + SettingsFileName());
+                 SettingsFile());
     // A settings file that is there but refused: said once the window is on screen.
     const QString problem =
         SettingsFileProblemText(profile_.FileStatus(), SettingsInForce::Defaults);

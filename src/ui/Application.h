@@ -13,8 +13,8 @@
 #include "NI_Private.h"
 #include "SessionEndWatcher.h"
 #include "TrayAlerts.h"
-#include "common/AppFolder.h"
 #include "common/Clock.h"
+#include "common/FilePlaces.h"
 #include "common/ProfileSettings.h"
 #include "common/RandomSource.h"
 #include "metrics/MetricsPublisher.h"
@@ -34,11 +34,17 @@
 #include <memory>
 
 struct ApplicationSetup {
-    // The folder of the settings file, the logs and the help pages, ending in "/".
-    QString appFolder = AppFolder();
+    // The folder of the logs, ending in "/"; also of the settings file and the help page
+    // unless the two at the end name others.
+    QString appFolder = ThisProgramsPlaces().DataFolder();
     // The probe the ping cycle uses; nullptr: the real one (getaddrinfo and ICMP echo). The
     // measurement's worker thread shares it and may hold it past the Application's end.
     std::shared_ptr<EchoProbe> probe;
+    QString settingsFolder;     // Echolotse.ini's folder, ending in "/"; empty: appFolder
+    QStringList shippedFolders; // where hilfe.htm and the icon are looked for; empty: appFolder
+
+    // The running program's places (FilePlaces), its real probe.
+    static ApplicationSetup ForPlaces(const FilePlaces& places);
 };
 
 class Application final : public QObject {
@@ -70,6 +76,8 @@ signals:
 
 private:
     void ConnectNotifications();
+    QString SettingsFile() const;
+    QStringList ShippedFolders() const;
     void EndWhenNoWindowLeft();
 
     ApplicationSetup setup_;

@@ -4,6 +4,7 @@
 #include "LossDayView.h"
 #include "OutageListView.h"
 #include "alerts/NotifyAfterSetting.h"
+#include "common/FilePlaces.h"
 #include "common/ProfileSettings.h"
 #include "quality/QualityTexts.h"
 #include "report/ReportPdf.h"
@@ -23,9 +24,14 @@ namespace {
 // The count of failures in a row that makes an outage: the down notification's count
 // (NotifyAfter), or its default where notifications are off. Read, never written.
 qint64 MinFailures(const QString& folder) {
+    // The program's own logs have their settings file where the program keeps it (beside them
+    // in a portable folder, in the user's configuration folder when installed).
+    const FilePlaces& places = ThisProgramsPlaces();
+    const QString settingsFolder =
+        places.CanRun() && folder == places.DataFolder() ? places.SettingsFolder() : folder;
     ProfileSettings profile;
     profile.ReadProfileString(QStringLiteral("Options"), QStringLiteral("NotifyAfter"), {},
-                              folder + SettingsFileName());
+                              settingsFolder + SettingsFileName());
     const qint32 count = ReadNotifyAfter(profile);
     return count < 1 ? kDefaultNotifyAfter : count;
 }

@@ -4,13 +4,14 @@
 #include "EndOnSignal.h"
 #include "QtGermanTexts.h"
 #include "common/AppFolder.h"
+#include "common/FilePlaces.h"
 #include "common/FileSizeLimitSignal.h"
 #include "common/SettingsLeftovers.h"
 #include "system/LoadSettings.h"
 #include "system/SignalWatcher.h"
 #include "system/SingleInstance.h"
 
-#include <QFile>
+#include <QMessageBox>
 
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,14 @@ constexpr int kExitAlreadyRunning = 1;
 void SayOnStderr(const QString& text) {
     if (!text.isEmpty())
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// A program started from the menu has nobody reading its stderr: the reason is shown as well.
+int RefuseToStart(const QString& why) {
+    SayOnStderr(why);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Echolotse"), why, QMessageBox::Ok);
+    box.exec();
+    return kExitAlreadyRunning;
 }
 } // namespace
 
@@ -35,25 +44,26 @@ int RunProgram(QApplication& app, const std::function<void(Application&)>& befor
     // SIGHUP ends the window program as SIGTERM does, unless it was started under nohup.
     SignalWatcher stopSignals({SIGTERM, SIGINT, SIGHUP}, {SIGHUP});
 
-    QByteArray folder = AppFolderBytes();
-    if (folder.isEmpty())
-        folder = QFile::encodeName(AppFolder());
-    SingleInstance instance(folder);
+    const FilePlaces& places = ThisProgramsPlaces();
+    if (!places.CanRun())
+        return RefuseToStart(places.problem);
+    SingleInstance instance(places.dataFolder);
     switch (instance.BecomePrimaryOrForward()) {
     case SingleInstance::Start::Forwarded:
         return 0; // the running program shows its window instead
     case SingleInstance::Start::Unreachable:
         SayOnStderr(instance.Message());
         return kExitAlreadyRunning;
+    case SingleInstance::Start::Refused:
+        return RefuseToStart(instance.Message());
     case SingleInstance::Start::Primary:
         SayOnStderr(instance.Message()); // runs, but says what it could not set up
         break;
     }
     // Only while the folder's guard is held can no save of another instance be under way.
-    if (instance.HoldsFolder())
-        RemoveLeftoverSettingsCopies(AppFolder() + SettingsFileName());
+    RemoveLeftoverSettingsCopies(places.SettingsFolder() + SettingsFileName());
 
-    Application program;
+    Application program(ApplicationSetup::ForPlaces(places));
     QObject::connect(&instance, &SingleInstance::ShowRequested, &program,
                      &Application::BringToFront);
     QObject::connect(&program.MainWindow(), &Form1::Unloaded, &instance, &SingleInstance::Close);

@@ -17,6 +17,10 @@ void CheckBoxAdapter::SetMarker(const QString& marker) {
     marker_ = marker;
 }
 
+void CheckBoxAdapter::SetExplanation(const QString& text) {
+    box_.setToolTip(text);
+}
+
 void ChoiceListAdapter::AddItem(const QString& text) {
     const QSignalBlocker blocker(&list_);
     const int before = list_.currentIndex();

@@ -19,6 +19,7 @@ public:
     void SetChecked(bool checked) override;
     QString Marker() const override { return marker_; }
     void SetMarker(const QString& marker) override;
+    void SetExplanation(const QString& text) override;
 
 private:
     QCheckBox& box_;

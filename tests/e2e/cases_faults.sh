@@ -91,28 +91,33 @@ TypeHost() {
     xdotool type --clearmodifiers --delay 15 -- "$1"
 }
 
-# A read-only program folder, as an ordinary user: no log can be made, the settings file itself
-# is still writable and takes the typed host in place; once the folder is writable again the
-# rows come, which shows that measuring went on.
+# A read-only program folder, as an ordinary user (an installed program): the settings come
+# from and go to $XDG_CONFIG_HOME/echolotse/, the rows to ~/.local/share/echolotse/, both made
+# private; nothing lands beside the program, and the folder's own settings file is not read.
 Case_fault_readonly_folder() {
-    MarkFiles
     PrepareProgramFolder "$kLoopbackIni"
-    chmod 0555 "$E2E_APP"
+    local config=$XDG_CONFIG_HOME/echolotse data=$HOME/.local/share/echolotse
+    mkdir -p "$config"
+    mv "$E2E_APP/Echolotse.ini" "$config/Echolotse.ini"
+    printf '[Options]\r\nServer=not-this-one.example\r\n' >"$E2E_APP/Echolotse.ini"
+    MarkFiles
     StartProgram --as nobody:nogroup "${kReplySysctls[@]}"
     chmod 0555 "$E2E_APP" # StartProgram hands the folder to the user; it stays read-only
     WaitForMainWindow
     TypeHost localhost
-    sleep 3
+    local log
+    log="$data/$(basename "$(LogPath localhost)")"
+    WaitFor 15 "rows in the user's data folder" LogHasRows "$log" 2
+    CheckLog "$log" '^[0-9]{1,2}$'
+    IniWellFormed "$config/Echolotse.ini" Server=localhost Interval=0 PingOnStartup=1
+    [ "$(stat -c %a "$config")" = 700 ] && [ "$(stat -c %a "$data")" = 700 ] ||
+        Fail "the user's folders are not private: $(stat -c '%a %n' "$config" "$data")"
+    [ -e "$data/.Echolotse.lock" ] || Fail "no lock in the user's data folder"
     local files
     files=$(OtherFiles)
     [ -z "$files" ] || Fail "files in the read-only folder: $(tr '\n' ' ' <<<"$files")"
-    IniWellFormed "$E2E_APP/Echolotse.ini" Server=localhost Interval=0 PingOnStartup=1
+    grep -q 'not-this-one' "$E2E_APP/Echolotse.ini" || Fail "the folder's settings file changed"
     chmod 0755 "$E2E_APP"
-    local log
-    log=$(LogPath localhost)
-    WaitFor 15 "rows once the folder is writable again" LogHasRows "$log" 2
-    CheckLog "$log" '^[0-9]{1,2}$'
-    NoStrayFiles
     QuitByButton
 }
 

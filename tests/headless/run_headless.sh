@@ -5,7 +5,7 @@
 # ECHOLOTSE_REQUIRE_NETNS=1.
 #
 #   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile,
-#                                        lossy_line, pipes, signals, settings_at_name
+#                                        lossy_line, pipes, signals, settings_at_name, long_path
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
@@ -388,6 +388,28 @@ settings_at_name)
         [ -z "$leftovers" ] || fail "$kind: left behind: $leftovers"
         echo "$kind at the settings file's name: refused and said"
     done
+    ;;
+long_path)
+    # The program in a folder whose path is longer than the kernel names (PATH_MAX): it must
+    # not take "/" or the working folder for its own, but refuse with a message. As nobody, so
+    # that nothing could be written to "/" even if it did.
+    chmod 755 "$work"
+    deep="$work/deep"
+    mkdir "$deep"
+    cd "$deep"
+    part=$(printf 'd%.0s' $(seq 1 200))
+    for _ in $(seq 1 22); do mkdir "$part" && cd "$part"; done
+    cp "$program" ./echolotse
+    chown -R nobody:nogroup "$deep"
+    status=0
+    timeout 20 setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+        env -u DISPLAY HOME="$work/home" ./echolotse --headless >"$work/stdout.txt" \
+        2>"$work/stderr.txt" || status=$?
+    cd "$work"
+    [ "$status" = 1 ] || fail "exit status $status instead of 1 (124: it ran)"
+    grep -q "kann den Ordner des Programms nicht nennen" "$work/stderr.txt" ||
+        fail "no message about the folder: $(cat "$work/stderr.txt")"
+    [ ! -e /Echolotse.ini ] || fail "/Echolotse.ini exists"
     ;;
 *)
     fail "no such case"

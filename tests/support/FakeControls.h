@@ -30,6 +30,8 @@ struct FakeBox : CheckBoxControl {
     }
     QString Marker() const override { return marker; }
     void SetMarker(const QString& value) override { marker = value; }
+    QString explanation;
+    void SetExplanation(const QString& text) override { explanation = text; }
     // A user's click: the box shows the new state, then notifies.
     void UserClick() {
         checked = !checked;

@@ -383,6 +383,50 @@ private slots:
         }
     }
 
+    // The entry names the program from the bytes of its path: a path that is not valid UTF-8
+    // has no faithful text in a desktop entry (a look-alike path with U+FFFD would start
+    // whatever program someone puts there), so no entry is written, an older one is removed,
+    // and the box says why. A valid UTF-8 path goes into the entry byte for byte.
+    void entryNamesTheProgramFromBytes_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("UTF-8 umlaut") << QByteArray("/home/anna/Gr\xc3\xbc\xc3\x9f"
+                                                    "e/echolotse")
+                                      << true;
+        QTest::newRow("installed") << QByteArray("/usr/bin/echolotse") << true;
+        QTest::newRow("Latin-1 folder") << QByteArray("/home/anna/lat\xe9/echolotse") << false;
+        QTest::newRow("broken sequence") << QByteArray("/home/anna/\xc3(/echolotse") << false;
+        QTest::newRow("replacement character look-alike")
+            << QByteArray("/home/anna/\xff\xfe/echolotse") << false;
+        QTest::newRow("no path at all") << QByteArray() << false;
+    }
+    void entryNamesTheProgramFromBytes() {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, written);
+        QVERIFY(QDir().mkpath(Config("autostart")));
+        WriteFile(EntryPath(), "[Desktop Entry]\nExec=/old/echolotse /AUTOSTART\n");
+        Start start([&path] { return EntryProgramFromBytes(path); });
+        start.autostart.SyncAutostartBox(start.box);
+        QVERIFY(start.box.checked); // the older entry
+        start.box.UserClick();      // off
+        start.box.UserClick();      // and on again
+        if (written) {
+            QVERIFY(start.box.checked);
+            QCOMPARE(ParseExec(ExecLine(ReadAll(EntryPath()))),
+                     QStringList({QString::fromUtf8(path), QStringLiteral("/AUTOSTART")}));
+            QCOMPARE(start.messages.texts, QStringList());
+            QVERIFY(start.box.explanation.isEmpty());
+            return;
+        }
+        QVERIFY(!start.box.checked);
+        QVERIFY(!Present(EntryPath()));
+        QCOMPARE(start.messages.texts.size(), 1);
+        QVERIFY2(start.messages.texts.first().startsWith(
+                     QStringLiteral("Der Autostart lässt sich nicht einrichten")),
+                 qPrintable(start.messages.texts.first()));
+        QCOMPARE(start.box.explanation, start.messages.texts.first());
+    }
+
 private:
     // Runs one start's SyncAutostartBox in a child that has become nobody; its report is the
     // box state, then one message per line.

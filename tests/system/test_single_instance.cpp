@@ -173,7 +173,9 @@ private slots:
     void StaleLockAfterKillDoesNotBlock();
     void ExactlyOneOfManyConcurrentStartsRuns();
     void UnreachableHolderIsNotJoined();
-    void FolderWithoutWriteAccessRunsUnguarded();
+    void FolderWithoutWriteAccessIsRefused();
+    void AnotherUsersLockFileInStickyFolderIsRefused_data();
+    void AnotherUsersLockFileInStickyFolderIsRefused();
     void BlockedSocketFileFallsBackToAbstract();
     void ClosedInstanceGivesTheFolderFree();
     void AnotherUsersConnectFloodCostsLittle();
@@ -555,9 +557,9 @@ void TestSingleInstance::ClosedInstanceGivesTheFolderFree() {
     QCOMPARE(shows.count(), 0);
 }
 
-// A folder the user may not write to (a shared install): no lock file can be made, and nothing
-// of the program's can be written there either, so it runs, and says so on stderr.
-void TestSingleInstance::FolderWithoutWriteAccessRunsUnguarded() {
+// A folder the user may not write to: no lock file can be made, so the program does not run
+// there (the installed program never gets here: its files live in the user's folders).
+void TestSingleInstance::FolderWithoutWriteAccessIsRefused() {
     if (!IsRoot())
         QSKIP("needs root to act as another user (nobody)");
     TempFolder folder;
@@ -568,11 +570,61 @@ void TestSingleInstance::FolderWithoutWriteAccessRunsUnguarded() {
             SingleInstance start(Bytes(folder));
             const bool primary = start.BecomePrimary();
             out = start.Message().toUtf8();
-            return primary && !start.HoldsFolder() ? 0 : 1;
+            SingleInstance window(Bytes(folder));
+            const bool refused =
+                window.BecomePrimaryOrForward(500) == SingleInstance::Start::Refused;
+            return !primary && refused ? 0 : 1;
         },
         &report);
     QCOMPARE(code, 0);
-    QVERIFY2(QString::fromUtf8(report).contains(QStringLiteral("keine Sperre")), report);
+    QVERIFY2(QString::fromUtf8(report).contains(QStringLiteral("startet in diesem Ordner nicht")),
+             report);
+}
+
+void TestSingleInstance::AnotherUsersLockFileInStickyFolderIsRefused_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("empty, readable for all") << 0644;
+    QTest::newRow("empty, writable for all") << 0666;
+    QTest::newRow("empty, private") << 0600;
+}
+
+// In a shared sticky folder (like /tmp) another user leaves an empty .Echolotse.lock that we
+// may not remove: no start of ours runs without the lock, so two of ours never write the same
+// rows. Both starts act as a user other than root (root may remove anything there).
+void TestSingleInstance::AnotherUsersLockFileInStickyFolderIsRefused() {
+    QFETCH(int, mode);
+    if (!IsRoot())
+        QSKIP("needs root to act as two other users");
+    TempFolder folder;
+    QCOMPARE(chmod(QFile::encodeName(folder.dir.path()).constData(), 01777), 0);
+    const QByteArray lockPath = Bytes(folder) + FolderLock::FileName();
+    QCOMPARE(RunAsNobody([&] {
+                 const int fd = open(lockPath.constData(), O_WRONLY | O_CREAT | O_EXCL, mode);
+                 return fd >= 0 && fchmod(fd, mode_t(mode)) == 0 ? 0 : 1;
+             }),
+             0);
+    constexpr uid_t kUser = 4242; // an ordinary user, not the one who made the file
+    QByteArray report;
+    const int code = RunInChild(
+        [&](QByteArray& out) {
+            if (setgroups(0, nullptr) != 0 || setresgid(kUser, kUser, kUser) != 0 ||
+                setresuid(kUser, kUser, kUser) != 0)
+                return kDropFailed;
+            SingleInstance headless(Bytes(folder));
+            const bool first = headless.BecomePrimary();
+            out = headless.Message().toUtf8();
+            SingleInstance window(Bytes(folder));
+            const SingleInstance::Start second = window.BecomePrimaryOrForward(500);
+            return !first && second == SingleInstance::Start::Refused ? 0 : 1;
+        },
+        &report);
+    QCOMPARE(code, 0);
+    QVERIFY2(QString::fromUtf8(report).contains(QStringLiteral("gehört einem anderen Benutzer")),
+             report);
+    // The stranger's file is still there, untouched.
+    struct stat info {};
+    QCOMPARE(lstat(lockPath.constData(), &info), 0);
+    QCOMPARE(info.st_uid, uid_t(kNobodyId));
 }
 
 // Something of the user's own at the socket file's name that cannot be replaced (a folder):
