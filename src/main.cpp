@@ -71,10 +71,9 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         ProfileSettings profile;
-        const ReportOutcome outcome =
-            RunReportCommand({line.report[0], line.report[1], line.report[2], line.reportHost},
-                             places.DataFolder(), profile,
-                             places.SettingsFolder() + SettingsFileName());
+        const ReportOutcome outcome = RunReportCommand(
+            {line.report[0], line.report[1], line.report[2], line.reportHost}, places.DataFolder(),
+            profile, places.SettingsFolder() + SettingsFileName());
         if (!outcome.message.isEmpty())
             Print(stderr, QStringLiteral("%1: %2\n").arg(programName, outcome.message));
         return outcome.exitStatus;

@@ -31,7 +31,7 @@ struct HeadlessSetup {
     const Clock* clock = nullptr;     // nullptr: the system clock
     std::FILE* out = stdout;
     std::FILE* err = stderr; // what the program has to say about its settings file
-    QString settingsFolder; // Echolotse.ini's folder, ending in "/"; empty: appFolder
+    QString settingsFolder;  // Echolotse.ini's folder, ending in "/"; empty: appFolder
 };
 
 class HeadlessProgram final : public QObject {

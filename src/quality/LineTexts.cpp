@@ -87,8 +87,8 @@ QString LineStateNote(LineState state, const WindowFigures& figures,
     }
     QString text = LineStateName(state);
     if (options.LossTrigger() && figures.measurements > 0)
-        text +=
-            QStringLiteral(", ") + WholePercentText(figures.lossPercent) + QStringLiteral(" Verlust");
+        text += QStringLiteral(", ") + WholePercentText(figures.lossPercent) +
+                QStringLiteral(" Verlust");
     if (options.LatencyTrigger() && figures.medianMs >= options.latencyGoodMs)
         text += QStringLiteral(", ") + MedianText(figures.medianMs);
     return text;

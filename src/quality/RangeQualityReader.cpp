@@ -49,8 +49,7 @@ RangeQualityReading ReadRangeQuality(const QString& folder, const QString& host,
                 break;
             }
             const HostLogFile& file = toRead[i];
-            const DayLogReading day =
-                ReadDayLog(file.path, file.day, file.size);
+            const DayLogReading day = ReadDayLog(file.path, file.day, file.size);
             read[i] = SummariseDay(day.samples, minFailures);
             opened[i] = day.opened;
         }

@@ -22,8 +22,7 @@ ReportContent ReadReportContent(const QString& folder, const QString& host, QDat
     for (const QDate day : worst) {
         for (const HostLogFile& file : files) {
             if (file.day == day) {
-                content.worstDays.push_back(
-                    ReadDayLog(file.path, day, file.size).samples);
+                content.worstDays.push_back(ReadDayLog(file.path, day, file.size).samples);
                 break;
             }
         }

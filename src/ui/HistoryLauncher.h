@@ -5,9 +5,9 @@
 // and colouring the last one had. Window's thread only.
 #pragma once
 
-#include "pictures/HeatmapScale.h"
 #include "HistoryWindow.h"
 #include "history/HistoryStore.h"
+#include "pictures/HeatmapScale.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,14 +2,14 @@
 
 #include "HistoryDayView.h"
 #include "HistoryExport.h"
-#include "HistoryQualityPanel.h"
 #include "HistoryFiguresText.h"
+#include "HistoryQualityPanel.h"
 #include "HourHeatmap.h"
 #include "common/Clock.h"
 #include "history/HistoryStore.h"
 #include "history/HourFiguresCsv.h"
-#include "quality/QualityCsv.h"
 #include "history/LoggedHosts.h"
+#include "quality/QualityCsv.h"
 #include "results/PingLog.h"
 
 #include <QButtonGroup>
@@ -124,9 +124,24 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
     heatmapArea->setFrameShape(QFrame::NoFrame);
     heatmapArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     heatmapArea->setAccessibleName(QStringLiteral("Stundenübersicht")); // arrows scroll it
+    // The loss tab scrolls on its own, so that its contents never make the window taller than
+    // a small screen's free area.
+    auto* qualityArea = new QScrollArea(content);
+    qualityArea->setWidget(quality_);
+    qualityArea->setWidgetResizable(true);
+    qualityArea->setFrameShape(QFrame::NoFrame);
+    qualityArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* lower = new QTabWidget(content);
-    lower->addTab(heatmapArea, QStringLiteral("Stundenübersicht"));
-    lower->addTab(quality_, QStringLiteral("Verlust und Ausfälle"));
+    // The tabs are no Tab stop of their own (the heatmap follows the exports); Alt+S and Alt+V
+    // switch them, as Ctrl+Tab does from within.
+    lower->addTab(heatmapArea, QStringLiteral("&Stundenübersicht"));
+    lower->addTab(qualityArea, QStringLiteral("&Verlust und Ausfälle"));
+    lower->setFocusPolicy(Qt::NoFocus);
+    // The tabs take the height that is left: their own wish (a month's heatmap at ten pixels a
+    // day) would push the window's contents past a small screen and hide the newest days.
+    lower->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    // Never less than its tabs and a few rows: on a very small screen the window scrolls instead.
+    lower->setMinimumHeight(lower->minimumSizeHint().height());
     layout->addWidget(lower, 1);
     layout->addWidget(progress_);
     layout->addWidget(state_);
@@ -153,7 +168,8 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
                               byLoss_,
                               byMedian_,
                               saveHeatmap,
-                              saveFigures};
+                              saveFigures,
+                              heatmapArea};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 

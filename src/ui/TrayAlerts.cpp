@@ -72,9 +72,9 @@ void TrayAlerts::Measured(const MeasurementOutcome& outcome) {
                                                 kTrayTipMaxChars));
     else
         ShowOnTray(state == LineState::Bad ? Shown::Bad : Shown::Up,
-                   TrayToolTipText(kProgramName, outcome.statusText,
-                                   LineStateNote(state, alerts_.Watch().Figures(),
-                                                 alerts_.Watch().Options())));
+                   TrayToolTipText(
+                       kProgramName, outcome.statusText,
+                       LineStateNote(state, alerts_.Watch().Figures(), alerts_.Watch().Options())));
 }
 
 void TrayAlerts::MeasuringSwitched() {

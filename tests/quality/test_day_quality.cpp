@@ -110,7 +110,7 @@ void TestDayQuality::CsvGainsQualityColumns() {
     const QList<QByteArray> lines =
         AddQualityColumns(HourFiguresCsv({HourFiguresOf(day)}), range).split('\n');
     QCOMPARE(lines[0], QByteArray("Datum,Stunde,Messungen,Fehlschl\xC3\xA4ge,Verlust %,Min,Median,"
-                                  "Mittel,Max,Verf\xC3\xBCgbarkeit %,P95,Jitter"));
+                                  "Mittelwert,Max,Verf\xC3\xBCgbarkeit %,P95,Jitter"));
     QCOMPARE(lines[1], QByteArray("2026-03-01,0,4,1,25.0,10,14.0,14.7,20,75.00,20,4.0"));
     QCOMPARE(lines[2], QByteArray("2026-03-01,1,0,0,,,,,,,,"));
     QCOMPARE(lines[3], QByteArray("2026-03-01,2,1,1,100.0,,,,,0.00,,"));

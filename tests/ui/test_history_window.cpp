@@ -15,8 +15,8 @@
 #include "results/DayChart.h"
 #include "results/PingLog.h"
 #include "ui/HistoryDayView.h"
-#include "ui/HistoryQualityPanel.h"
 #include "ui/HistoryLauncher.h"
+#include "ui/HistoryQualityPanel.h"
 #include "ui/HistoryWindow.h"
 #include "ui/HourHeatmap.h"
 
@@ -344,7 +344,7 @@ private slots:
     }
 
     // Tab goes through the controls as the window shows them: the host list, the day row left
-    // to right and its picture button, then the range, colouring and the two exports.
+    // to right and its picture button, then the range, colouring, the two exports and the heatmap.
     void TabFollowsTheVisualOrder() {
         Folder f;
         HistoryStore store(f.folder.Path());
