@@ -8,11 +8,14 @@
 #include "system/SignalWatcher.h"
 #include "system/SingleInstance.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 
 namespace {
 constexpr int kExitCannotRun = 1;
+constexpr qint64 kReloadSpacingMs = 1000; // the least time between two reloads
 
 void SayOnStderr(const QString& text) {
     if (!text.isEmpty())
@@ -49,13 +52,31 @@ int RunHeadless(QCoreApplication& app) {
     // SIGTERM and SIGINT come before a SIGHUP that arrived with them (the watcher's order), and
     // once the end is asked for, no reload runs any more.
     bool ending = false;
+    // A storm of SIGHUPs reads the file at most once a second: one that comes sooner is folded
+    // into a single reload at the end of that second, so that reading a large file again and
+    // again never starves measuring.
+    QElapsedTimer sinceReload;
+    QTimer pendingReload;
+    pendingReload.setSingleShot(true);
+    const auto reload = [&program, &ending, &sinceReload] {
+        if (ending)
+            return;
+        sinceReload.start();
+        program.ReloadSettings();
+    };
+    QObject::connect(&pendingReload, &QTimer::timeout, &program, reload);
     QObject::connect(&signalWatcher, &SignalWatcher::Received, &program,
-                     [&program, &ending](int signalNumber) {
+                     [&ending, &sinceReload, &pendingReload, reload](int signalNumber) {
                          if (signalNumber != SIGHUP) {
                              ending = true;
                              QCoreApplication::exit(0);
-                         } else if (!ending) {
-                             program.ReloadSettings();
+                         } else if (ending || pendingReload.isActive()) {
+                             return;
+                         } else if (!sinceReload.isValid() ||
+                                    sinceReload.elapsed() >= kReloadSpacingMs) {
+                             reload();
+                         } else {
+                             pendingReload.start(int(kReloadSpacingMs - sinceReload.elapsed()));
                          }
                      });
     program.Start();

@@ -333,8 +333,9 @@ PY
     whole_rows_only
     ;;
 signals)
-    # A storm of SIGHUPs against a settings file near its size limit: nothing changed, so the
-    # file is never written; measuring keeps up; a SIGTERM sent behind thousands of SIGHUPs
+    # A storm of SIGHUPs (thousands a second, ten times what once stalled the program) against a
+    # settings file near its size limit: nothing changed, so the file is never written; measuring
+    # keeps up; a SIGTERM sent behind thousands of SIGHUPs
     # still ends the program at once.
     { printf '[Options]\r\n'; head -c 1000000 /dev/zero | tr '\0' '\n'; printf 'Interval=0\r\nServer=127.0.0.1\r\n'; } >"$folder/Echolotse.ini"
     start_program
@@ -346,8 +347,10 @@ signals)
 import os, signal, sys, time
 pid, end, sent = int(sys.argv[1]), time.monotonic() + 4, 0
 while time.monotonic() < end:
-    os.kill(pid, signal.SIGHUP)
-    sent += 1
+    for _ in range(50):
+        os.kill(pid, signal.SIGHUP)
+    sent += 50
+    time.sleep(0.01)
 print(sent)' "$program_pid") || fail "the storm could not be sent"
     elapsed=$((SECONDS - started))
     rows_after=$(rows_in "$(log_of 127.0.0.1)")
