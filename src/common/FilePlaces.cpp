@@ -36,7 +36,7 @@ bool CanWrite(const QByteArray& folder) {
     return faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-// A base folder as the XDG Base Directory Specification reads it: the variable when it holds
+// A base folder as the freedesktop.org base directory rules read it: the variable when it holds
 // an absolute path, otherwise home + fallback.
 QByteArray BaseFolder(const QByteArray& variable, const QByteArray& home, const char* fallback) {
     if (variable.startsWith('/'))
