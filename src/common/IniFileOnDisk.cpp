@@ -1,6 +1,7 @@
 #include "IniFileOnDisk.h"
 
 #include "IniFile.h"
+#include "WriteAllAt.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -52,25 +53,12 @@ QByteArray CopyName(const QByteArray& fileName) {
     return name;
 }
 
-bool WriteAll(int fd, const QByteArray& content) {
-    for (qsizetype done = 0; done < content.size();) {
-        const ssize_t n =
-            pwrite(fd, content.constData() + done, size_t(content.size() - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Overwrites the opened file with the content and cuts it to the content's length. Room for a
 // longer content is reserved first, so that on a full disk nothing changes.
 bool WriteInPlace(int fd, const struct stat& info, const QByteArray& content) {
     if (content.size() > info.st_size && posix_fallocate(fd, 0, off_t(content.size())) != 0)
         return false;
-    return WriteAll(fd, content) && ftruncate(fd, off_t(content.size())) == 0 && fsync(fd) == 0;
+    return WriteAllAt(fd, content) && ftruncate(fd, off_t(content.size())) == 0 && fsync(fd) == 0;
 }
 
 // Where a write of a path goes: the folder (a handle) and the name in it to be replaced.
@@ -231,7 +219,7 @@ bool IniWriteFile(const QString& path, const QByteArray& content,
         return target.Valid() && WriteInPlace(target.Fd(), info, content);
     }
     bool ok = (!target.Valid() || fchmod(copy.Fd(), info.st_mode & 0777) == 0) &&
-              WriteAll(copy.Fd(), content) && fsync(copy.Fd()) == 0;
+              WriteAllAt(copy.Fd(), content) && fsync(copy.Fd()) == 0;
     ok = copy.Close() && ok;
     ok = ok && renameat(folder, copyName.constData(), folder, place.targetName.constData()) == 0;
     if (!ok)

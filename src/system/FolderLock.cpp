@@ -1,5 +1,7 @@
 #include "FolderLock.h"
 
+#include "common/WriteAllAt.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -127,18 +129,7 @@ QByteArray FolderLock::ReadNote(int fd) const {
 bool FolderLock::WriteNote(const QByteArray& note) {
     if (!held_ || note.size() > kMaxNoteBytes)
         return false;
-    if (ftruncate(fd_, 0) != 0)
-        return false;
-    qsizetype done = 0;
-    while (done < note.size()) {
-        const ssize_t n = pwrite(fd_, note.constData() + done, size_t(note.size() - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return ftruncate(fd_, 0) == 0 && WriteAllAt(fd_, note);
 }
 
 void FolderLock::Release() {
