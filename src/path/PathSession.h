@@ -1,0 +1,44 @@
+// The path trace at work: the tracer's rounds go into the figures, into today's path file
+// (when recording) and out as snapshots. One session serves every face at once (the "Strecke"
+// window, the headless program, the metrics); it runs while at least one of them wants it.
+// Lives on the thread that created it (the window's or the headless program's); it hands
+// snapshots out on that thread.
+#pragma once
+
+#include "PathSnapshot.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class PathTracer;
+
+class PathSession : public QObject {
+    Q_OBJECT
+public:
+    // folder: where the path day files lie (beside the program, as the ping log's).
+    PathSession(std::unique_ptr<PathTracer> tracer, QString folder, QObject* parent = nullptr);
+    ~PathSession() override;
+
+    // The host and interval the main measurement uses; a change restarts the trace.
+    void SetTarget(const QString& host, int intervalMs);
+    // Why the path is wanted: the window is open, PathTrace=1 is set. It runs while any reason
+    // holds and records the day file only while `recording` holds.
+    void SetWindowOpen(bool open);
+    void SetRecording(bool recording);
+    bool IsRunning() const;
+
+    // The figures of the last hour as they are now (today's day file read back after a
+    // restart, then every round since).
+    PathSnapshot Snapshot() const;
+
+signals:
+    // After every round, and when the target changes.
+    void Changed(const PathSnapshot& snapshot);
+    // The round could not be made (e.g. "Name nicht gefunden"); the window shows it.
+    void Problem(const QString& text);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
