@@ -37,6 +37,13 @@ else
     tar -C "$root" --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$source"
 fi
 
+# Where the machine has ccache, the compiles go through it (CMake takes the launcher from the
+# environment), so that building the same sources again is quick; precompiled headers need
+# the two sloppiness settings to be cached at all.
+if command -v ccache >/dev/null && [ "${ECHOLOTSE_NO_CCACHE:-0}" != 1 ]; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$source CCACHE_NOHASHDIR=1
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+fi
 (cd "$source" && dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1 || {
     tail -n 40 "$out/build.log" >&2
     echo "package.sh: the package build failed; the whole log is $out/build.log" >&2

@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 build_dir=${ECHOLOTSE_SAN_BUILD_DIR:-build-san}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
+source scripts/compiler-cache.sh
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug "${compiler_cache_args[@]}" \
     -DCMAKE_CXX_COMPILER=clang++ -DECHOLOTSE_SANITIZE=ON -DECHOLOTSE_FUZZ=ON >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
 echo "-- built in $SECONDS s"

@@ -187,7 +187,12 @@ Case_guard_hung_program_is_not_joined() {
     local rows
     rows=$(RowCount "$log")
     WaitFor 20 "rows again from the first program" LogHasRows "$log" $((rows + 2))
-    [ -z "$(LogSeconds "$log" | sort | uniq -d)" ] || Fail "two rows for one second: two programs wrote the log"
+    # The first program may end the measurement it was stopped in and start the next in the
+    # same second once it runs again: one second with two rows is that catch-up. A second
+    # program writing beside it would give a second with two rows again and again.
+    local doubled
+    doubled=$(LogSeconds "$log" | sort | uniq -d | wc -l)
+    ((doubled <= 1)) || Fail "$doubled seconds with two rows: two programs wrote the log"
     QuitByButton
     NothingLeftBehind
 }

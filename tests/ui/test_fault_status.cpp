@@ -22,6 +22,11 @@ namespace {
 
 enum class Fault { NoIcmpSocket, ReadOnlyFolder, LogPathIsFolder };
 
+int LineCount(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
 // What the child saw, passed back through a pipe: the status text after two measurements,
 // then the names in the folder and the log's rows, one per line.
 QByteArray RunFault(Fault fault, const TempFolder& folder, QString* whyNot) {
@@ -49,10 +54,19 @@ QByteArray RunFault(Fault fault, const TempFolder& folder, QString* whyNot) {
             {
                 Application program({folder.Path(), nullptr});
                 program.Form_Load();
-                // Two measurements on the one-second timer; the status line is blank only while
-                // a measurement runs.
+                // Two measurements on the one-second timer at least; the status line is blank
+                // only while a measurement runs. A slow machine (or the sanitizer build) may need
+                // longer for them, so the child waits for them, within a bound.
+                QLabel* status = program.MainWindow().StatusBar().TextPanel();
                 QTest::qWait(2600);
-                out = program.MainWindow().StatusBar().TextPanel()->text().toUtf8() + '\n';
+                QTest::qWaitFor(
+                    [&] {
+                        // Where echoes fail, the header and two rows of failures.
+                        return !status->text().isEmpty() && (fault != Fault::NoIcmpSocket ||
+                                                             LineCount(folder.File(logName)) >= 3);
+                    },
+                    15000);
+                out = status->text().toUtf8() + '\n';
             }
             out +=
                 QDir(folder.Path())
