@@ -1,0 +1,25 @@
+#include "PathLauncher.h"
+
+#include "PathWindow.h"
+#include "ScreenFit.h"
+
+PathLauncher::PathLauncher(PathSession& session, QObject* parent)
+    : QObject(parent), session_(session) {}
+
+PathLauncher::~PathLauncher() {
+    delete window_.data(); // before the session it tells
+}
+
+void PathLauncher::Open() {
+    if (!window_) {
+        window_ = new PathWindow(session_);
+        // Closed, the window is gone and the session may stop; the next one starts afresh
+        // from the session's snapshot.
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    BringWindowToFront(*window_);
+}
+
+PathWindow* PathLauncher::Window() const {
+    return window_.data();
+}
