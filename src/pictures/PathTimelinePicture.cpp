@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kMargin = 4;
 constexpr int kLeastRow = 12; // px
-constexpr int kMostRow = 24;
+constexpr int kMostRow = 28;
 const QColor kGrid(160, 160, 160);
 
 QString ClockText(qint64 ms) {
@@ -82,7 +82,7 @@ PathTimelinePicture::PathTimelinePicture(const PathSnapshot& snapshot, QSize siz
 
 int PathTimelinePicture::PreferredHeight(int hops, const QFont& font) {
     const QFontMetrics metrics(font);
-    const int row = std::clamp(metrics.height() + 4, kLeastRow, kMostRow);
+    const int row = std::clamp(metrics.height() + 8, kLeastRow, kMostRow);
     return std::max(hops, 3) * row + 3 * (metrics.height() + kMargin);
 }
 

@@ -35,7 +35,7 @@ public:
     // The picture of the snapshot at this size, in device-independent pixels times ratio.
     static QImage Draw(const PathSnapshot& snapshot, QSize size, const PathTimelineLook& look = {},
                        qreal pixelRatio = 1);
-    // The height that gives every hop a row of a readable height (at least 12 px, at most 24).
+    // The height that gives every hop a row of a readable height (at least 12 px, at most 28).
     static int PreferredHeight(int hops, const QFont& font = {});
 
     // The time across: fromMs at the plot's left edge, untilMs at its right edge.

@@ -79,7 +79,7 @@ Application::Application(ApplicationSetup setup)
     // in the main window, which keeps its layout) and the recording.
     path_ = std::make_unique<PathSession>(
         setup_.pathTracer ? setup_.pathTracer() : MakeSystemPathTracer(), setup_.appFolder);
-    pathWindows_ = std::make_unique<PathLauncher>(*path_);
+    pathWindows_ = std::make_unique<PathLauncher>(*path_, [this] { return state_.HostName; });
     connect(trayAlerts_->Menu().PathItem(), &QAction::triggered, pathWindows_.get(),
             &PathLauncher::Open);
     auto* pathKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), form_.get());

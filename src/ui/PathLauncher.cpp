@@ -3,8 +3,9 @@
 #include "PathWindow.h"
 #include "ScreenFit.h"
 
-PathLauncher::PathLauncher(PathSession& session, QObject* parent)
-    : QObject(parent), session_(session) {}
+PathLauncher::PathLauncher(PathSession& session, std::function<QString()> currentHost,
+                           QObject* parent)
+    : QObject(parent), session_(session), currentHost_(std::move(currentHost)) {}
 
 PathLauncher::~PathLauncher() {
     delete window_.data(); // before the session it tells
@@ -17,6 +18,7 @@ void PathLauncher::Open() {
         // from the session's snapshot.
         window_->setAttribute(Qt::WA_DeleteOnClose);
     }
+    window_->SetMeasuredHost(currentHost_());
     BringWindowToFront(*window_);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <functional>
 
 class PathSession;
 class PathWindow;
@@ -11,8 +13,9 @@ class PathWindow;
 class PathLauncher final : public QObject {
     Q_OBJECT
 public:
-    // The session must outlive the launcher.
-    explicit PathLauncher(PathSession& session, QObject* parent = nullptr);
+    // The session must outlive the launcher; currentHost gives the host measured now.
+    PathLauncher(PathSession& session, std::function<QString()> currentHost,
+                 QObject* parent = nullptr);
     ~PathLauncher() override;
 
     void Open();
@@ -20,5 +23,6 @@ public:
 
 private:
     PathSession& session_;
+    std::function<QString()> currentHost_;
     QPointer<PathWindow> window_;
 };

@@ -70,7 +70,9 @@ void PathWindow::ShowSnapshot(const PathSnapshot& snapshot) {
         problem_->hide();
         problemRounds_ = -1;
     }
-    host_ = snapshot.host;
+    if (!snapshot.host.isEmpty())
+        host_ = snapshot.host;
+    shown_ = snapshot;
     setWindowTitle(QStringLiteral("Strecke – %1").arg(host_));
     hostLine_->setText(snapshot.targetText.isEmpty()
                            ? QStringLiteral("Host: %1").arg(host_)
@@ -78,6 +80,16 @@ void PathWindow::ShowSnapshot(const PathSnapshot& snapshot) {
     view_->ShowSnapshot(snapshot);
     rounds_->setText(RoundsText(snapshot));
     shownRounds_ = snapshot.rounds;
+}
+
+void PathWindow::SetMeasuredHost(const QString& host) {
+    if (host == host_)
+        return;
+    host_ = host;
+    // The figures of another host's path are no longer shown.
+    PathSnapshot empty;
+    empty.host = host;
+    ShowSnapshot(shown_.host == host ? shown_ : empty);
 }
 
 void PathWindow::ShowProblem(const QString& text) {

@@ -27,6 +27,8 @@ public:
     // stays until a later round arrives or the host changes.
     void ShowSnapshot(const PathSnapshot& snapshot);
     void ShowProblem(const QString& text);
+    // The host measured now: the title and host line name it until a snapshot names its own.
+    void SetMeasuredHost(const QString& host);
 
     PathView& View() const { return *view_; }
     QLabel* HostLine() const { return hostLine_; }
@@ -46,6 +48,7 @@ private:
     QLabel* problem_ = nullptr;
     QLabel* rounds_ = nullptr;
     QString host_;
+    PathSnapshot shown_;
     int shownRounds_ = 0;
     int problemRounds_ = -1; // the rounds shown when the problem came
     bool toldOpen_ = false;
