@@ -21,7 +21,7 @@ const QStringList& HopTableHeaders() {
     static const QStringList headers = {QStringLiteral("Hop"),          QStringLiteral("Adresse"),
                                         QStringLiteral("Name"),         QStringLiteral("Verlust"),
                                         QStringLiteral("Gesendet"),     QStringLiteral("Letzte"),
-                                        QStringLiteral("Mittel"),       QStringLiteral("Beste"),
+                                        QStringLiteral("Mittelwert"),   QStringLiteral("Beste"),
                                         QStringLiteral("Schlechteste"), QStringLiteral("Jitter")};
     return headers;
 }

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-// "Hop", "Adresse", "Name", "Verlust", "Gesendet", "Letzte", "Mittel", "Beste",
+// "Hop", "Adresse", "Name", "Verlust", "Gesendet", "Letzte", "Mittelwert", "Beste",
 // "Schlechteste", "Jitter".
 const QStringList& HopTableHeaders();
 // The row's cells in the headers' order: "3", "10.99.2.2", "router.lab", "10,0 %", "120",

@@ -146,8 +146,8 @@ private slots:
         QFETCH(QStringList, cells);
         QCOMPARE(HopTableCells(row), cells);
         QCOMPARE(HopTableHeaders(),
-                 QStringList({"Hop", "Adresse", "Name", "Verlust", "Gesendet", "Letzte", "Mittel",
-                              "Beste", "Schlechteste", "Jitter"}));
+                 QStringList({"Hop", "Adresse", "Name", "Verlust", "Gesendet", "Letzte",
+                              "Mittelwert", "Beste", "Schlechteste", "Jitter"}));
     }
 
     // What the session hands over is what the window shows.
