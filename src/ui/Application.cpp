@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPalette>
-#include <QShortcut>
 #include <QTime>
 
 namespace {
@@ -75,16 +74,23 @@ Application::Application(ApplicationSetup setup)
     history_->OpenOnDoubleClick(*form_->CVP());
     connect(trayAlerts_->Menu().HistoryItem(), &QAction::triggered, history_.get(),
             &HistoryLauncher::Open);
-    // The path to the host: one session for the "Strecke" window (tray menu "Strecke…", Ctrl+T
-    // in the main window, which keeps its layout) and the recording.
+    // The path to the host: one session for the "Strecke" window and the recording. The window
+    // opens from the tray menu's "Strecke…" and, in the main window (whose layout gets no new
+    // control), by Ctrl+T and from the day chart's context menu beside "Verlauf…".
     path_ = std::make_unique<PathSession>(
         setup_.pathTracer ? setup_.pathTracer() : MakeSystemPathTracer(), setup_.appFolder);
     pathWindows_ = std::make_unique<PathLauncher>(*path_, [this] { return state_.HostName; });
     connect(trayAlerts_->Menu().PathItem(), &QAction::triggered, pathWindows_.get(),
             &PathLauncher::Open);
-    auto* pathKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), form_.get());
-    pathKey->setContext(Qt::WindowShortcut);
-    connect(pathKey, &QShortcut::activated, pathWindows_.get(), &PathLauncher::Open);
+    QWidget* chart = form_->CVP();
+    auto* historyItem = new QAction(QStringLiteral("Verlauf…"), chart);
+    connect(historyItem, &QAction::triggered, history_.get(), &HistoryLauncher::Open);
+    auto* pathItem = new QAction(QStringLiteral("Strecke…"), chart);
+    pathItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    pathItem->setShortcutContext(Qt::WindowShortcut);
+    connect(pathItem, &QAction::triggered, pathWindows_.get(), &PathLauncher::Open);
+    chart->addActions({historyItem, pathItem});
+    chart->setContextMenuPolicy(Qt::ActionsContextMenu);
     // After the scheduler's own handlers: the monitor state holds the new host or interval.
     connect(form_.get(), &Form1::ServerNameTBChange, this, &Application::AimPath);
     connect(form_.get(), &Form1::IntervalListClick, this, &Application::AimPath);

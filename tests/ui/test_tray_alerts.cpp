@@ -389,26 +389,37 @@ private slots:
     }
 
     // "Strecke…" right after "Verlauf…" opens the path window of the current host, as Ctrl+T
-    // in the main window does; a second time raises the same window. Closed, it is gone.
+    // and the day chart's context menu in the main window do; a second time raises the same window.
+    // Closed, it is gone.
     void pathItemOpensThePathWindow_data() {
-        QTest::addColumn<bool>("byKey");
-        QTest::newRow("tray menu") << false;
-        QTest::newRow("Ctrl+T in the main window") << true;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("tray menu") << "tray";
+        QTest::newRow("Ctrl+T in the main window") << "key";
+        QTest::newRow("the day chart's context menu") << "chart";
     }
     void pathItemOpensThePathWindow() {
-        QFETCH(bool, byKey);
+        QFETCH(QString, way);
         Program program(kMeasuring);
         QAction* item = program.app->Alerts().Menu().PathItem();
         QCOMPARE(item->text(), QStringLiteral("Strecke…"));
         QVERIFY(!program.app->PathWindows().Window());
         const auto open = [&] {
-            if (!byKey) {
+            if (way == "tray") {
                 item->trigger();
-                return;
+            } else if (way == "key") {
+                program.app->MainWindow().activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&program.app->MainWindow()));
+                QTest::keyClick(&program.app->MainWindow(), Qt::Key_T, Qt::ControlModifier);
+            } else {
+                // The chart's context menu holds "Verlauf…" and "Strecke…", nothing else.
+                QWidget* chart = program.app->MainWindow().CVP();
+                QCOMPARE(chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+                QStringList texts;
+                for (QAction* action : chart->actions())
+                    texts << action->text();
+                QCOMPARE(texts, QStringList({"Verlauf…", "Strecke…"}));
+                chart->actions().at(1)->trigger();
             }
-            program.app->MainWindow().activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&program.app->MainWindow()));
-            QTest::keyClick(&program.app->MainWindow(), Qt::Key_T, Qt::ControlModifier);
         };
         open();
         QPointer<PathWindow> window = program.app->PathWindows().Window();
