@@ -4,6 +4,7 @@
 #include "SurfaceView.h"
 
 #include "common/FilePlaces.h"
+#include "common/NumberValue.h"
 #include "probe/RealProbe.h"
 #include "system/Help.h"
 #include "system/LoadSettings.h"
@@ -13,6 +14,17 @@
 #include <QCheckBox>
 #include <QPalette>
 #include <QTime>
+
+namespace {
+
+// "PathTrace" under "Options": the path is measured and recorded all the time when its number
+// is not 0 (the program never writes it).
+bool PathTraceRequested(ProfileAccess& profile) {
+    return NumberValue(profile.ReadProfileString(
+               QStringLiteral("Options"), QStringLiteral("PathTrace"), QStringLiteral("0"))) != 0.0;
+}
+
+} // namespace
 
 ApplicationSetup ApplicationSetup::ForPlaces(const FilePlaces& places) {
     ApplicationSetup setup;
@@ -62,11 +74,37 @@ Application::Application(ApplicationSetup setup)
     history_->OpenOnDoubleClick(*form_->CVP());
     connect(trayAlerts_->Menu().HistoryItem(), &QAction::triggered, history_.get(),
             &HistoryLauncher::Open);
+    // The path to the host: one session for the "Strecke" window and the recording. The window
+    // opens from the tray menu's "Strecke…" and, in the main window (whose layout gets no new
+    // control), by Ctrl+T and from the day chart's context menu beside "Verlauf…".
+    path_ = std::make_unique<PathSession>(
+        setup_.pathTracer ? setup_.pathTracer() : MakeSystemPathTracer(), setup_.appFolder);
+    pathWindows_ = std::make_unique<PathLauncher>(*path_, [this] { return state_.HostName; });
+    connect(trayAlerts_->Menu().PathItem(), &QAction::triggered, pathWindows_.get(),
+            &PathLauncher::Open);
+    QWidget* chart = form_->CVP();
+    auto* historyItem = new QAction(QStringLiteral("Verlauf…"), chart);
+    connect(historyItem, &QAction::triggered, history_.get(), &HistoryLauncher::Open);
+    auto* pathItem = new QAction(QStringLiteral("Strecke…"), chart);
+    pathItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    pathItem->setShortcutContext(Qt::WindowShortcut);
+    connect(pathItem, &QAction::triggered, pathWindows_.get(), &PathLauncher::Open);
+    chart->addActions({historyItem, pathItem});
+    chart->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // After the scheduler's own handlers: the monitor state holds the new host or interval.
+    connect(form_.get(), &Form1::ServerNameTBChange, this, &Application::AimPath);
+    connect(form_.get(), &Form1::IntervalListClick, this, &Application::AimPath);
+}
+
+void Application::AimPath() {
+    path_->SetTarget(state_.HostName, std::max(1, int(state_.IntervalSeconds)) * 1000);
 }
 
 Application::~Application() {
     chartReadout_.reset(); // watches the window's canvas
-    history_.reset();      // so does the history launcher
+    pathWindows_.reset();  // before the session its window tells
+    path_.reset();
+    history_.reset(); // so does the history launcher
     // The window goes first, while the tray module it was hooked to still exists; what is
     // wired to the window before it.
     trayAlerts_.reset();
@@ -121,7 +159,9 @@ void Application::Form_Load() {
     tray_.AddTrayIcon(0, form.windowIcon(), programName_);             // 7
     if (PingOnStartupRequested(profile_))                              // 8
         scheduler_->ToggleMeasuring(false);
-    trayAlerts_->LoadSettings();  // NotifyAfter, from the same file
+    trayAlerts_->LoadSettings(); // NotifyAfter, from the same file
+    AimPath();
+    path_->SetRecording(PathTraceRequested(profile_));
     form.show();                  // 9
     chart_.DrawChartAxes();       // 10
     chartSamples_->RedrawToday(); //    the day so far, from today's log file

@@ -11,6 +11,7 @@
 #include "InfoDialogLauncher.h"
 #include "MessageBoxSink.h"
 #include "NI_Private.h"
+#include "PathLauncher.h"
 #include "SessionEndWatcher.h"
 #include "TrayAlerts.h"
 #include "common/Clock.h"
@@ -21,6 +22,8 @@
 #include "monitor/MonitorScheduler.h"
 #include "monitor/MonitorState.h"
 #include "monitor/PingCycle.h"
+#include "path/PathSession.h"
+#include "path/PathTracer.h"
 #include "probe/GenericWinsockModule.h"
 #include "results/DayChart.h"
 #include "results/PingLog.h"
@@ -31,6 +34,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct ApplicationSetup {
@@ -42,6 +46,8 @@ struct ApplicationSetup {
     std::shared_ptr<EchoProbe> probe;
     QString settingsFolder;     // Echolotse.ini's folder, ending in "/"; empty: appFolder
     QStringList shippedFolders; // where hilfe.htm and the icon are looked for; empty: appFolder
+    // Makes the path's tracer; empty: the system's (ICMP with growing hop limits).
+    std::function<std::unique_ptr<PathTracer>()> pathTracer;
 
     // The running program's places (FilePlaces), its real probe.
     static ApplicationSetup ForPlaces(const FilePlaces& places);
@@ -67,6 +73,8 @@ public:
     TrayAlerts& Alerts() { return *trayAlerts_; }
     ChartSamples& ChartDay() { return *chartSamples_; }
     HistoryLauncher& History() { return *history_; }
+    PathSession& Path() { return *path_; }
+    PathLauncher& PathWindows() { return *pathWindows_; }
     const ProfileSettings& Profile() const { return profile_; }
     bool HasEnded() const { return ended_; }
 
@@ -79,6 +87,8 @@ private:
     QString SettingsFile() const;
     QStringList ShippedFolders() const;
     void EndWhenNoWindowLeft();
+    // The path follows the measured host and interval.
+    void AimPath();
 
     ApplicationSetup setup_;
     QString programName_;
@@ -103,6 +113,8 @@ private:
     SessionEndWatcher sessionEnd_;
     std::unique_ptr<ChartSamples> chartSamples_;
     std::unique_ptr<ChartReadout> chartReadout_;
-    std::unique_ptr<HistoryLauncher> history_; // the history window and its store
+    std::unique_ptr<HistoryLauncher> history_;  // the history window and its store
+    std::unique_ptr<PathSession> path_;         // the path to the host, for every face
+    std::unique_ptr<PathLauncher> pathWindows_; // the "Strecke" window
     bool ended_ = false;
 };

@@ -1,6 +1,7 @@
 #include "HistoryLauncher.h"
 
 #include "HistoryWindow.h"
+#include "ScreenFit.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -35,11 +36,7 @@ void HistoryLauncher::Open() {
     } else {
         window_->SetMeasuredHost(host);
     }
-    // show() does not bring back a minimised window.
-    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    BringWindowToFront(*window_);
 }
 
 void HistoryLauncher::OpenOnDoubleClick(QWidget& chart) {

@@ -5,6 +5,8 @@
 #include "HistoryFiguresText.h"
 #include "HistoryQualityPanel.h"
 #include "HourHeatmap.h"
+#include "PathDayPanel.h"
+#include "ScreenFit.h"
 #include "common/Clock.h"
 #include "history/HistoryStore.h"
 #include "history/HourFiguresCsv.h"
@@ -36,8 +38,6 @@ namespace {
 constexpr int kSlowLoadMs = 500;
 constexpr int kRefreshMs = 60'000; // while open, the figures are read again once a minute
 constexpr QSize kPreferredSize{760, 720};
-// Room left for the window manager's frame before the frame is known, px.
-constexpr QSize kFrameAllowance{16, 40};
 
 } // namespace
 
@@ -131,11 +131,21 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QString folder, QString host, 
     qualityArea->setWidgetResizable(true);
     qualityArea->setFrameShape(QFrame::NoFrame);
     qualityArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The shown day's path, as recorded, in a tab of its own that scrolls as the loss tab does.
+    pathDay_ = new PathDayPanel(folder_, content);
+    auto* pathArea = new QScrollArea(content);
+    pathArea->setWidget(pathDay_);
+    pathArea->setWidgetResizable(true);
+    pathArea->setFrameShape(QFrame::NoFrame);
+    pathArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(dayView_, &HistoryDayView::DayDrawn, pathDay_,
+            [this](QDate day) { pathDay_->ShowDay(host_, day); });
     auto* lower = new QTabWidget(content);
-    // The tabs are no Tab stop of their own (the heatmap follows the exports); Alt+S and Alt+V
-    // switch them, as Ctrl+Tab does from within.
+    // The tabs are no Tab stop of their own (the heatmap follows the exports); Alt+S, Alt+V and
+    // Alt+T switch them, as Ctrl+Tab does from within.
     lower->addTab(heatmapArea, QStringLiteral("&Stundenübersicht"));
     lower->addTab(qualityArea, QStringLiteral("&Verlust und Ausfälle"));
+    lower->addTab(pathArea, QStringLiteral("S&trecke"));
     lower->setFocusPolicy(Qt::NoFocus);
     // The tabs take the height that is left: their own wish (a month's heatmap at ten pixels a
     // day) would push the window's contents past a small screen and hide the newest days.
@@ -255,29 +265,7 @@ void HistoryWindow::showEvent(QShowEvent* event) {
 }
 
 void HistoryWindow::FitToScreen() {
-    const QScreen* target = screen();
-    if (!target)
-        return;
-    const QRect area = target->availableGeometry();
-    QSize frame = frameGeometry().size() - size();
-    if (frame.isEmpty() || frame == QSize(0, 0))
-        frame = kFrameAllowance;
-    const QSize room = area.size() - frame;
-    const QSize fitted = size().boundedTo(room).expandedTo(QSize(200, 150));
-    if (fitted != size())
-        resize(fitted);
-    // The whole frame on the free area, moved no further than needed.
-    QRect outer(frameGeometry().topLeft(), fitted + frame);
-    if (outer.right() > area.right())
-        outer.moveRight(area.right());
-    if (outer.bottom() > area.bottom())
-        outer.moveBottom(area.bottom());
-    if (outer.left() < area.left())
-        outer.moveLeft(area.left());
-    if (outer.top() < area.top())
-        outer.moveTop(area.top());
-    if (outer.topLeft() != frameGeometry().topLeft())
-        move(outer.topLeft());
+    FitWindowToScreen(*this);
 }
 
 void HistoryWindow::Refresh() {

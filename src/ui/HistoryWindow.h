@@ -1,6 +1,7 @@
 // The history window "Verlauf – <host>": a host list (every host with log files beside the
 // program, the measured one first; picking another only reads), one past day (HistoryDayView),
-// the heatmap of the last days below it (HourHeatmap) with its range and colouring, a progress
+// the heatmap of the last days below it (HourHeatmap) with its range and colouring, beside it in
+// tabs the loss and outages and the shown day's recorded path (PathDayPanel), a progress
 // bar while the store reads for longer than half a second, and the exports, whose pictures name
 // host and date. The figures come from the program's HistoryStore, which reads off the window's
 // thread; the window stays usable meanwhile and reads again once a minute while open. It opens
@@ -24,6 +25,7 @@ class HistoryDayView;
 class HistoryQualityPanel;
 class HistoryStore;
 class HourHeatmap;
+class PathDayPanel;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -70,6 +72,7 @@ public:
     HistoryDayView& DayView() const { return *dayView_; }
     HourHeatmap& Heatmap() const { return *heatmap_; }
     HistoryQualityPanel& Quality() const { return *quality_; }
+    PathDayPanel& PathDay() const { return *pathDay_; }
     QProgressBar* ProgressBar() const { return progress_; }
     QComboBox* RangeChoice() const { return range_; }
     QRadioButton* LossChoice() const { return byLoss_; }
@@ -110,6 +113,7 @@ private:
     HistoryDayView* dayView_ = nullptr;
     HourHeatmap* heatmap_ = nullptr;
     HistoryQualityPanel* quality_ = nullptr;
+    PathDayPanel* pathDay_ = nullptr;
     QComboBox* range_ = nullptr;
     QRadioButton* byLoss_ = nullptr;
     QRadioButton* byMedian_ = nullptr;

@@ -19,6 +19,7 @@ TrayMenu::TrayMenu(Form1& form, TrayModule& tray,
     menu_.setTitle(QStringLiteral("Echolotse"));
     showWindow_ = menu_.addAction(QStringLiteral("Fenster anzeigen"));
     history_ = menu_.addAction(QStringLiteral("Verlauf…"));
+    path_ = menu_.addAction(QStringLiteral("Strecke…"));
     measuring_ = menu_.addAction(QStringLiteral("Messung ein"));
     measuring_->setCheckable(true);
     notifications_ = menu_.addAction(QStringLiteral("Benachrichtigungen"));

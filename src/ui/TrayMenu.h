@@ -1,5 +1,6 @@
 // The tray icon's menu, opened by a right click on the icon: "Fenster anzeigen", "Verlauf…"
-// (the history window, opened by whoever listens to HistoryItem), "Messung ein"
+// (the history window, opened by whoever listens to HistoryItem), "Strecke…" (the path window,
+// likewise through PathItem), "Messung ein"
 // (a check item that mirrors the on/off box and drives it as a click on the box does),
 // "Benachrichtigungen" (a check item for notifications on or off), "Mit der Anmeldung starten"
 // (a check item that mirrors the out-of-sight autostart box and drives it through the box's
@@ -26,6 +27,7 @@ public:
     QMenu* Menu() { return &menu_; }
     QAction* ShowWindowItem() const { return showWindow_; }
     QAction* HistoryItem() const { return history_; }
+    QAction* PathItem() const { return path_; }
     QAction* MeasuringItem() const { return measuring_; }
     QAction* NotificationsItem() const { return notifications_; }
     QAction* AutostartItem() const { return autostart_; }
@@ -35,6 +37,7 @@ private:
     QMenu menu_;
     QAction* showWindow_ = nullptr;
     QAction* history_ = nullptr;
+    QAction* path_ = nullptr;
     QAction* measuring_ = nullptr;
     QAction* notifications_ = nullptr;
     QAction* autostart_ = nullptr;

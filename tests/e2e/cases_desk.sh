@@ -71,9 +71,9 @@ Case_autostart_after_rename() {
     xdotool windowactivate "$E2E_MAIN_WINDOW" 2>/dev/null || true
     WaitFor 10 "main window active" ActiveWindowIs "$E2E_MAIN_WINDOW"
     xdotool key --clearmodifiers alt+a
-    NtMenuClick 4
+    NtMenuClick 5
     WaitFor 10 "autostart entry naming the renamed program" AutostartEntryNames "$E2E_APP/echolotse-neu"
-    NtMenuClick 4
+    NtMenuClick 5
     WaitFor 10 "autostart entry removed by the item again" AutostartEntryGone
     QuitByButton
 }

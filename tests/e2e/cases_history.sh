@@ -83,7 +83,7 @@ Case_history_window() {
     WaitFor 15 "a window titled \"Verlauf – 127.0.0.1\" after \"Verlauf…\" in the tray menu" HsWindowShown
     WaitFor 15 "the heatmap of the log files" HsHeatmapShown tray
     HsCloseWindow
-    NtMenuClick 5
+    NtMenuClick 6
     WaitForProgramEnd 15
     [ "$E2E_PROGRAM_STATUS" = 0 ] || Fail "the program ended with exit status $E2E_PROGRAM_STATUS"
     [ -z "$(OtherFiles | grep -v PINGPROTOKOLL)" ] || Fail "the program wrote files: $(OtherFiles)"

@@ -175,7 +175,7 @@ PY
 }
 
 # NtMenuClick <item index from 0>: opens the menu with a right click on the tray icon and clicks
-# the item with the left button (items: Fenster anzeigen, Verlauf…, Messung ein,
+# the item with the left button (items: Fenster anzeigen, Verlauf…, Strecke…, Messung ein,
 # Benachrichtigungen, Mit der Anmeldung starten, Beenden).
 NtMenuClick() {
     local geometry menu rows
@@ -190,7 +190,7 @@ NtMenuClick() {
         >/dev/null 2>>"$E2E_TMP/shot.err" || Fail "no picture of the tray menu"
     cp -p "$E2E_TMP/menu.png" "$E2E_ARTIFACTS/$E2E_CASE-menu.png" 2>/dev/null || true
     read -r -a rows <<<"$(NtMenuRows "$E2E_TMP/menu.png")"
-    [ ${#rows[@]} -eq 6 ] || Fail "the tray menu shows ${#rows[@]} text lines (${rows[*]}), not 6"
+    [ ${#rows[@]} -eq 7 ] || Fail "the tray menu shows ${#rows[@]} text lines (${rows[*]}), not 7"
     ClickAt $((menu[0] + menu[2] / 2)) $((menu[1] + rows[$1]))
     WaitFor 10 "the tray menu closed after the click" NtMenuGone
 }
@@ -265,18 +265,18 @@ Case_notify_down_and_back() {
     WaitFor 10 "main window shown by \"Fenster anzeigen\"" MainWindowViewable
     local checked unchecked
     checked=$(NtBoxDark checked)
-    NtMenuClick 2
+    NtMenuClick 3
     NtLogStill "$log"
     unchecked=$(NtBoxDark unchecked)
     ((unchecked < checked)) || Fail "the on/off box still looks checked ($unchecked dark pixels, $checked when checked)"
-    NtMenuClick 2
+    NtMenuClick 3
     rows=$(RowCount "$log")
     WaitFor 15 "measuring again after \"Messung ein\"" LogHasRows "$log" $((rows + 2))
     [ "$(NtBoxDark again)" = "$checked" ] || Fail "the on/off box is not checked again"
     grep -qi '^NotifyAfter' "$E2E_APP/Echolotse.ini" && Fail "the program wrote NotifyAfter by itself"
-    NtMenuClick 3
+    NtMenuClick 4
     WaitFor 5 "NotifyAfter=0 after \"Benachrichtigungen\" was unchecked" grep -q $'^NotifyAfter=0\r$' "$E2E_APP/Echolotse.ini"
-    NtMenuClick 5
+    NtMenuClick 6
     WaitForProgramEnd 15
     [ "$E2E_PROGRAM_STATUS" = 0 ] || Fail "the program ended with exit status $E2E_PROGRAM_STATUS after \"Beenden\" in the tray menu"
     [ -z "$(TrayIconWindows)" ] || Fail "trayer still holds a window of the program"
@@ -317,7 +317,7 @@ Case_notify_balloon_without_bus() {
     local rows
     rows=$(RowCount "$log")
     WaitFor 10 "measuring goes on" LogHasRows "$log" $((rows + 2))
-    NtMenuClick 5
+    NtMenuClick 6
     WaitForProgramEnd 15
     [ "$E2E_PROGRAM_STATUS" = 0 ] || Fail "the program ended with exit status $E2E_PROGRAM_STATUS"
 }

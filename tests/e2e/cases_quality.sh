@@ -74,7 +74,7 @@ Case_quality_lossy_line() {
     WaitFor 10 "the tray icon back to normal" QlTrayNotAmber
     NtCallsMatching 1 "$bad" && NtCallsMatching 1 "$good" && [ "$NT_CALLS" = 2 ] ||
         Fail "not exactly two notifications: $NT_CALLS calls ($(grep -h '^   string "Echolotse: ' "$E2E_TMP"/notify-*.call | tr '\n' ';'))"
-    NtMenuClick 5
+    NtMenuClick 6
     WaitForProgramEnd 15
     [ "$E2E_PROGRAM_STATUS" = 0 ] || Fail "the program ended with exit status $E2E_PROGRAM_STATUS"
 }

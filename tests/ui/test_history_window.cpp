@@ -10,6 +10,7 @@
 #include "history/DayLogReader.h"
 #include "history/HistoryStore.h"
 #include "history/HourFiguresCsv.h"
+#include "path/PathDayFile.h"
 #include "quality/QualityCsv.h"
 #include "quality/RangeQualityReader.h"
 #include "results/DayChart.h"
@@ -19,6 +20,8 @@
 #include "ui/HistoryQualityPanel.h"
 #include "ui/HistoryWindow.h"
 #include "ui/HourHeatmap.h"
+#include "ui/PathDayPanel.h"
+#include "ui/PathView.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -31,6 +34,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextCharFormat>
 
@@ -205,6 +210,44 @@ private slots:
         QCOMPARE(drawn.last().at(1).toLongLong(), qint64(24));
         QVERIFY(w.window.DayView().FiguresText().startsWith(
             QStringLiteral("Messungen: 24 · Fehlschläge: 24 · Verlust: 100,0 %")));
+    }
+
+    // The tab "Strecke" follows the day shown above: a day without a path file says so; a day
+    // whose path was recorded shows its hops (where the path's day reader is built).
+    void PathTabFollowsTheShownDay() {
+        Folder f;
+        const QDate recorded = kToday.addDays(-3);
+        QFile file(f.folder.File(PathDayFileName(kHost, recorded)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Time,TimeInSec,Hop,Address,Sent,Lost,MinMs,MedianMs,MaxMs\r\n");
+        for (int minute = 0; minute < 10; ++minute)
+            for (int hop = 1; hop <= 2; ++hop)
+                file.write(QStringLiteral("12:%1:00,%2,%3,10.99.%3.1,60,%4,1,2,3\r\n")
+                               .arg(minute, 2, 10, QLatin1Char('0'))
+                               .arg(12 * 3600 + minute * 60)
+                               .arg(hop)
+                               .arg(hop == 2 ? 6 : 0)
+                               .toLatin1());
+        file.close();
+        HistoryStore store(f.folder.Path());
+        Window w(f, store);
+        auto* tabs = w.window.findChild<QTabWidget*>();
+        QVERIFY(tabs);
+        QCOMPARE(tabs->tabText(2), QStringLiteral("S&trecke"));
+        QSignalSpy shown(&w.window.PathDay(), &PathDayPanel::DayShown);
+        QVERIFY(shown.wait(10000)); // today: no path file
+        QCOMPARE(shown.last().first().toBool(), false);
+        QCOMPARE(w.window.PathDay().NoneLine()->text(),
+                 QStringLiteral("Für diesen Tag wurde keine Strecke aufgezeichnet."));
+#ifndef ECHOLOTSE_PATH_DAY_READER_BUILT
+        QSKIP(
+            "the path day file's reader is not in this source tree yet (src/path/PathDayFile.cpp)");
+#endif
+        w.window.DayView().ShowDay(recorded);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 2 && shown.last().first().toBool(), 10000);
+        QCOMPARE(w.window.PathDay().View().Table()->rowCount(), 2);
+        QCOMPARE(w.window.PathDay().View().Table()->item(1, 1)->text(),
+                 QStringLiteral("10.99.2.1"));
     }
 
     void SwitchingAndReopeningDoNotReadAgain() {

@@ -2,11 +2,12 @@
 // settings file: the tool tip after every measurement and its cut, the red icon while the host
 // is down, the alerts reaching the notifier, and the tray menu: "Messung ein" and the on/off
 // box always agree, "Benachrichtigungen" writes NotifyAfter only when the user changes it,
-// "Fenster anzeigen", "Verlauf…" and "Beenden".
+// "Fenster anzeigen", "Verlauf…", "Strecke…" and "Beenden".
 #include "TempFolder.h"
 #include "alerts/NotifyAfterSetting.h"
 #include "ui/Application.h"
 #include "ui/HistoryWindow.h"
+#include "ui/PathWindow.h"
 #include "ui/SurfaceView.h"
 #include "ui/UiResources.h"
 
@@ -366,8 +367,8 @@ private slots:
         for (QAction* action : menu->actions())
             texts << action->text();
         QCOMPARE(texts,
-                 QStringList({"Fenster anzeigen", "Verlauf…", "Messung ein", "Benachrichtigungen",
-                              "Mit der Anmeldung starten", "", "Beenden"}));
+                 QStringList({"Fenster anzeigen", "Verlauf…", "Strecke…", "Messung ein",
+                              "Benachrichtigungen", "Mit der Anmeldung starten", "", "Beenden"}));
         QAction* item = program.app->Alerts().Menu().HistoryItem();
         QCOMPARE(item->text(), QStringLiteral("Verlauf…"));
         QVERIFY(!program.app->History().Window());
@@ -385,6 +386,52 @@ private slots:
         QTest::mouseDClick(program.app->MainWindow().CVP(), Qt::LeftButton);
         QVERIFY(program.app->History().Window());
         QVERIFY(program.app->History().Window()->isVisible());
+    }
+
+    // "Strecke…" right after "Verlauf…" opens the path window of the current host, as Ctrl+T
+    // and the day chart's context menu in the main window do; a second time raises the same window.
+    // Closed, it is gone.
+    void pathItemOpensThePathWindow_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("tray menu") << "tray";
+        QTest::newRow("Ctrl+T in the main window") << "key";
+        QTest::newRow("the day chart's context menu") << "chart";
+    }
+    void pathItemOpensThePathWindow() {
+        QFETCH(QString, way);
+        Program program(kMeasuring);
+        QAction* item = program.app->Alerts().Menu().PathItem();
+        QCOMPARE(item->text(), QStringLiteral("Strecke…"));
+        QVERIFY(!program.app->PathWindows().Window());
+        const auto open = [&] {
+            if (way == "tray") {
+                item->trigger();
+            } else if (way == "key") {
+                program.app->MainWindow().activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&program.app->MainWindow()));
+                QTest::keyClick(&program.app->MainWindow(), Qt::Key_T, Qt::ControlModifier);
+            } else {
+                // The chart's context menu holds "Verlauf…" and "Strecke…", nothing else.
+                QWidget* chart = program.app->MainWindow().CVP();
+                QCOMPARE(chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+                QStringList texts;
+                for (QAction* action : chart->actions())
+                    texts << action->text();
+                QCOMPARE(texts, QStringList({"Verlauf…", "Strecke…"}));
+                chart->actions().at(1)->trigger();
+            }
+        };
+        open();
+        QPointer<PathWindow> window = program.app->PathWindows().Window();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isWindow());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Strecke – 127.0.0.1"));
+        item->trigger();
+        QCOMPARE(program.app->PathWindows().Window(), window.data());
+        window->close();
+        QTRY_VERIFY(!window);
+        QVERIFY(program.app->MainWindow().isVisible());
     }
 
     // The menu is the icon's context menu; a right click still only reaches TrayWindowProc

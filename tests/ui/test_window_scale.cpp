@@ -1,8 +1,8 @@
 // The program's windows on a 1280×800 screen at the scale factor this run was started with
 // (QT_SCALE_FACTOR 1, 1.5, 2: one CTest run each): every window opens within the screen's free
 // area, its smallest size fits there, and every control that takes the keyboard can be brought
-// into view (scroll areas scroll to it). The history window's heatmap grows with the window and
-// keeps its hour labels in view while its rows scroll.
+// into view (scroll areas scroll to it); the "Strecke" window so with the most hops. The history
+// window's heatmap grows with the window and keeps its hour labels in view while its rows scroll.
 #include "SilentProbe.h"
 #include "TempFolder.h"
 #include "ui/Application.h"
@@ -10,6 +10,7 @@
 #include "ui/HistoryWindow.h"
 #include "ui/HourHeatmap.h"
 #include "ui/InfoFormFreeware.h"
+#include "ui/PathWindow.h"
 #include "ui/SurfaceView.h"
 
 #include <QAction>
@@ -42,6 +43,34 @@ QRect VisiblePart(QWidget* widget, QWidget* top) {
     return part;
 }
 
+// A path of the most hops, with route changes and earlier routes: the window at its fullest.
+PathSnapshot LongPath() {
+    PathSnapshot path;
+    path.host = QStringLiteral("127.0.0.1");
+    path.targetText = path.host;
+    path.untilMs = QDateTime::currentMSecsSinceEpoch();
+    path.fromMs = path.untilMs - 3'600'000;
+    path.rounds = 3600;
+    path.verdict = QStringLiteral("Hop 1 beantwortet nur einen Teil der Anfragen; das Ziel ist "
+                                  "nicht betroffen");
+    for (int hop = 1; hop <= kMaxHops; ++hop) {
+        HopRow row;
+        row.hop = hop;
+        row.addressText = QStringLiteral("10.99.%1.254").arg(hop);
+        row.name = QStringLiteral("router-%1.ein-langer-name.example").arg(hop);
+        row.sent = 3600;
+        row.lastMs = row.meanMs = row.bestMs = row.worstMs = row.jitterMs = 1234.5;
+        path.rows.push_back(row);
+        path.timelines.push_back(HopTimeline{hop, {}});
+    }
+    for (int i = 0; i < 6; ++i) {
+        path.changes.push_back(
+            RouteChange{path.fromMs + i * 60'000, 5, QStringLiteral("a"), QStringLiteral("b")});
+        path.routes.push_back(KnownRoute{path.fromMs, path.untilMs, {QStringLiteral("a")}});
+    }
+    return path;
+}
+
 } // namespace
 
 class TestWindowScale : public QObject {
@@ -68,6 +97,7 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::newRow("Hauptfenster") << "main";
         QTest::newRow("Verlauf") << "history";
+        QTest::newRow("Strecke, 30 hops") << "path";
     }
     void windowFitsAndReachesEveryControl() {
         QFETCH(QString, window);
@@ -148,6 +178,11 @@ private:
         if (window == "history") {
             app_->History().Open();
             return app_->History().Window();
+        }
+        if (window == "path") {
+            app_->PathWindows().Open();
+            emit app_->Path().Changed(LongPath());
+            return app_->PathWindows().Window();
         }
         app_->InfoDialog().ShowInfoDialog();
         return app_->InfoDialog().Dialog();
