@@ -183,6 +183,8 @@
     $("folgetag").hidden = !(heute && folgetag <= heute);
     $("folgetag").href = folgetag === heute ? "/" : "/tag/" + folgetag;
     $("heute").hidden = tag === heute;
+    $("tagbild").alt = "Tagesdiagramm vom " + DatumKurz(tag) +
+      ": eine Säule je Messung, von Grün nach Rot mit der Antwortzeit, blau ohne Antwort";
     Bild("tagbild", t.bild);
 
     if (!Zahl(t.messungen) || t.messungen === 0) {
@@ -222,6 +224,8 @@
 
   function ZeigeWochen(w) {
     $("wochen-titel").textContent = "Die letzten " + Ganz(w.tage) + " Tage";
+    $("wochenbild").alt = "Wärmebild der letzten " + Ganz(w.tage) + " Tage nach " +
+      (w.nach === "median" ? "dem Median" : "dem Verlust") + ": eine Spalte je Tag, eine Zeile je Stunde";
     Bild("wochenbild", w.bild);
     const liste = Array.isArray(w.liste) ? w.liste.slice().reverse() : []; // newest first
     Fuellen($("tage").tBodies[0], liste.map((d) => {

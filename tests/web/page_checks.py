@@ -262,6 +262,7 @@ def check_choice(b, site):
     b.run("document.querySelector('[data-nach=\"median\"]').click()")
     ok = b.wait_for("(document.getElementById('wochenbild').dataset.adresse || '').includes('tage=7&nach=median')")
     check(ok, "Median: the picture coloured by the median")
+    check("7 Tage nach dem Median" in b.run("document.getElementById('wochenbild').alt"), "its alt text says so")
     check(b.run("document.getElementById('wochen-titel').textContent") == "Die letzten 7 Tage", "the heading names 7 days")
     check(b.run("location.search") == "?tage=7&nach=median", "the address keeps the choice")
     b.run("document.querySelector('[data-tage=\"30\"]').click(); document.querySelector('[data-nach=\"verlust\"]').click()")
@@ -385,16 +386,53 @@ def write_log(path, rows):
             f.write(b"%02d:%02d:%02d,%d,%d,%d\r\n" % (second // 3600, second // 60 % 60, second % 60, second, interval, value))
 
 
+# The planted failures of a day: three runs, each long enough to be columns of its own in the
+# day chart, and a gap without rows.
+PLANTED_FAILURES = [(3 * 3600 + 600, 3 * 3600 + 2400), (9 * 3600 + 300, 9 * 3600 + 1500), (14 * 3600 + 300, 14 * 3600 + 900)]
+PLANTED_GAP = (20 * 3600, 20 * 3600 + 1800)
+FAILURE_BLUE = (0, 0, 255)  # the day chart's bar of a failure
+
+
 def planted_day(until_second):
-    """A measurement a minute up to until_second: 12 ms, a planted outage 03:10–03:40 and one
-    failed minute at 14:02, with a gap (no rows) 20:00–20:30."""
+    """A measurement a minute up to until_second: 12 to 14 ms, failures in PLANTED_FAILURES,
+    no rows in PLANTED_GAP."""
     rows = []
     for second in range(0, min(until_second, 86400), 60):
-        if 20 * 3600 <= second < 20 * 3600 + 1800:
+        if PLANTED_GAP[0] <= second < PLANTED_GAP[1]:
             continue
-        failed = 190 * 60 <= second < 220 * 60 or second == 14 * 3600 + 120
+        failed = any(begin <= second < end for begin, end in PLANTED_FAILURES)
         rows.append((second, 60, 1000 if failed else 12 + second // 60 % 3))
     return rows
+
+
+def check_failure_columns(b, site):
+    """The day chart of the page's day holds the planted failures as blue columns at their times
+    of day: three runs whose middles lie on one straight line of time against x, on the screen
+    as in the served picture."""
+    served, shot, scale = picture_of(b, site, "tagbild")
+    if served is None:
+        return
+    columns = [x for x in range(served.width) if any(served.pixel(x, y) == FAILURE_BLUE for y in range(served.height))]
+    runs = []
+    for x in columns:
+        if runs and x - runs[-1][-1] <= 2:  # an hour line may cut a run
+            runs[-1].append(x)
+        else:
+            runs.append([x])
+    middles = [(run[0] + run[-1]) / 2 for run in runs]
+    if not check(len(middles) == len(PLANTED_FAILURES), "the day chart shows %d runs of failures (columns %s)"
+                 % (len(PLANTED_FAILURES), [(r[0], r[-1]) for r in runs])):
+        return
+    times = [(begin + end) / 2 for begin, end in PLANTED_FAILURES]
+    per_second = (middles[2] - middles[0]) / (times[2] - times[0])
+    expected = middles[0] + per_second * (times[1] - times[0])
+    check(per_second > 0 and per_second * 86400 <= served.width and abs(expected - middles[1]) <= 2,
+          "the failures lie at their times of day (09:15 at x %.1f, expected %.1f)" % (middles[1], expected))
+    for run, middle in zip(runs, middles):
+        x = min(run, key=lambda column: abs(column - middle))
+        blue_rows = [y for y in range(served.height) if served.pixel(x, y) == FAILURE_BLUE]
+        have = shot.pixel(int((x + 0.5) * scale[0]), int((blue_rows[len(blue_rows) // 2] + 0.5) * scale[1]))
+        check(have[2] > 200 and have[0] < 60 and have[1] < 60, "on the screen the failure at x %d is blue: %s" % (x, have))
 
 
 def run_program(program, source):
@@ -449,6 +487,7 @@ def run_program(program, source):
         check_headers(site)
         check_page(b, site)
         check_past_day(b, site, yesterday.isoformat())
+        check_failure_columns(b, site)
         check_choice(b, site)
         first = site.json("/api/stand")["nummer"]
 
