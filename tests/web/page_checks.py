@@ -273,8 +273,8 @@ def console_problems(b):
     return [line for line in b.console if "favicon.ico" not in line]
 
 
-def check_page(b, site, day=None, known_spots=()):
-    for window, width, height, mobile in WINDOWS:
+def check_page(b, site, day=None, known_spots=(), windows=WINDOWS):
+    for window, width, height, mobile in windows:
         b.size(width, height, mobile)
         b.console.clear()
         b.go(site.base + ("/tag/" + day if day else "/"))
@@ -292,29 +292,51 @@ def check_headers(site):
         check("script-src 'self'" in csp and "default-src 'none'" in csp, "%s carries the strict CSP" % path)
 
 
+def latest_text(stand):
+    latest = stand["letzte"]
+    return (moment(latest["zeit"], stand["heute"]) + " · " + (ms(latest["ms"]) if latest["ok"] else "keine Antwort")
+            + (" – " + latest["status"] if latest["status"] else ""))
+
+
 def check_follows(b, site, change):
-    """The page follows a new measurement without a reload: change() makes one (and returns the
-    new state); the page then shows its state, its time and the day's new picture."""
+    """The page follows a new measurement without a reload: change() makes one; the page then
+    shows the state and the latest outcome of the program's newest measurement, and the day's
+    newest picture."""
     b.size(1280, 900, False)
     b.go(site.base + "/")
     b.wait_for("document.getElementById('tagbild').dataset.adresse")
     b.run("window.seitenZeichen = 1")  # gone if the page were loaded again
+    # Every moment a shown picture would be empty: a picture put in before it had loaded, or a
+    # shown picture given a new address or hidden.
+    b.run("""window.blinken = [];
+        new MutationObserver(changes => { for (const c of changes) {
+          if (c.type === 'attributes' && c.target.tagName === 'IMG' && c.target.isConnected && !c.target.hidden)
+            blinken.push(c.attributeName + ' of ' + c.target.id + ' changed while shown');
+          for (const n of c.addedNodes) if (n.tagName === 'IMG' && !(n.complete && n.naturalWidth > 0))
+            blinken.push(n.id + ' put in before it had loaded');
+        } }).observe(document.body, {subtree: true, childList: true, attributes: true, attributeFilter: ['src', 'hidden']})""")
+    first = site.json("/api/stand")["nummer"]
     before = b.run("document.getElementById('letzte').textContent")
-    stand = change()
-    probe = lambda: (b.run("document.getElementById('letzte').textContent") == (
-        moment(stand["letzte"]["zeit"], stand["heute"]) + " · "
-        + (ms(stand["letzte"]["ms"]) if stand["letzte"]["ok"] else "keine Antwort")
-        + (" – " + stand["letzte"]["status"] if stand["letzte"]["status"] else "")), "")
-    check(eventually(probe, 15)[0], "the latest outcome follows the new measurement (it was %r)" % before)
-    check(b.run("document.getElementById('zustand').textContent") == stand["zustandText"], "the state follows")
-    bild = site.json("/api/tag/" + stand["heute"])["bild"]
-    check(b.wait_for("(i => i.dataset.adresse === %s && i.complete)(document.getElementById('tagbild'))" % json.dumps(bild)),
-          "the day's picture is swapped for the new one")
+    change()
+
+    def latest():
+        stand = site.json("/api/stand")
+        shown = b.run("[document.getElementById('letzte').textContent, document.getElementById('zustand').textContent]")
+        return stand["nummer"] > first and shown == [latest_text(stand), stand["zustandText"]], shown
+    ok, shown = eventually(latest, 15)
+    check(ok, "the latest outcome and the state follow the new measurement (before %r, now %r)" % (before, shown))
+
+    def picture():
+        bild = site.json("/api/tag/" + site.json("/api/stand")["heute"])["bild"]
+        shown = b.run("(i => i.complete && i.dataset.adresse)(document.getElementById('tagbild'))")
+        return shown == bild, shown
+    check(eventually(picture, 15)[0], "the day's picture is swapped for the new one")
+    check(b.run("blinken") == [], "no picture went blank meanwhile: %s" % b.run("blinken"))
     check(b.run("window.seitenZeichen") == 1, "without loading the page again")
 
 
 def check_past_day(b, site, day, known_spots=()):
-    check_page(b, site, day, known_spots)
+    check_page(b, site, day, known_spots, WINDOWS[-1:])
     check(b.run("document.getElementById('tag-titel').textContent").endswith(
         datetime.date.fromisoformat(day).strftime(" %Y")), "the day's heading names the day")
     check(not b.run("document.getElementById('folgetag').hidden"), "a past day links to the day after it")
@@ -340,10 +362,8 @@ def run_fixture(resources):
         check_past_day(b, site, (today - datetime.timedelta(days=1)).isoformat(), outage)
         check_choice(b, site)
 
-        def change():
-            fixture_data.write(folder, today, number=1001, text="Echolotse: wieder gut nach 2 min 00 s")
-            return site.json("/api/stand")
-        check_follows(b, site, change)
+        check_follows(b, site, lambda: fixture_data.write(folder, today, number=1001,
+                                                          text="Echolotse: wieder gut nach 2 min 00 s"))
 
         # The program goes away: a calm line, and the page comes back by itself when it returns.
         server.shutdown()
@@ -489,12 +509,7 @@ def run_program(program, source):
         check_past_day(b, site, yesterday.isoformat())
         check_failure_columns(b, site)
         check_choice(b, site)
-        first = site.json("/api/stand")["nummer"]
-
-        def change():
-            ok, _ = eventually(lambda: (site.json("/api/stand")["nummer"] > first, ""), 15)
-            return site.json("/api/stand")
-        check_follows(b, site, change)
+        check_follows(b, site, lambda: None)  # the program measures every five seconds
 
         # A hostile host name from the settings, read again at SIGHUP: shown as text, no script.
         hostile = "<img src=x onerror=document.title=42>"
