@@ -4,13 +4,13 @@ import struct
 import zlib
 
 
-def write_png(width, height, pixel):
-    """PNG bytes of an RGB picture; pixel(x, y) gives (r, g, b)."""
+def write_png(width, height, pixel=None, row=None):
+    """PNG bytes of an RGB picture; pixel(x, y) gives (r, g, b), or row(y) a whole row's bytes
+    (the quicker way for large pictures of few kinds of row)."""
     raw = bytearray()
     for y in range(height):
         raw.append(0)
-        for x in range(width):
-            raw.extend(pixel(x, y))
+        raw.extend(row(y) if row else b"".join(bytes(pixel(x, y)) for x in range(width)))
 
     def chunk(kind, data):
         body = kind + data

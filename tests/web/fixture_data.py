@@ -99,18 +99,24 @@ PATH = {
 
 def day_picture(planted):
     """The day's picture: a green bar a measured minute, red columns for the planted outage."""
-    def pixel(x, y):
-        if x >= MEASURED_MINUTES:
-            return WHITE
-        if planted and OUTAGE[0] <= x < OUTAGE[1]:
-            return RED
-        return GREEN if y >= DAY_HEIGHT - 40 else WHITE
-    return write_png(DAY_WIDTH, DAY_HEIGHT, pixel)
+    def row(y):
+        colours = []
+        for x in range(DAY_WIDTH):
+            if x >= MEASURED_MINUTES:
+                colours.append(WHITE)
+            elif planted and OUTAGE[0] <= x < OUTAGE[1]:
+                colours.append(RED)
+            else:
+                colours.append(GREEN if y >= DAY_HEIGHT - 40 else WHITE)
+        return b"".join(bytes(c) for c in colours)
+    bar, top = row(DAY_HEIGHT - 1), row(0)
+    return write_png(DAY_WIDTH, DAY_HEIGHT, row=lambda y: bar if y >= DAY_HEIGHT - 40 else top)
 
 
 def weeks_picture(days):
     cell = max(2, 720 // days)
-    return write_png(days * cell, 24 * 6, lambda x, y: (RED if (x // cell) == days - 3 else GREEN))
+    line = b"".join(bytes(RED if x // cell == days - 3 else GREEN) for x in range(days * cell))
+    return write_png(days * cell, 24 * 6, row=lambda y: line)
 
 
 def write(folder, today, number=1000, text=None):
@@ -137,5 +143,5 @@ def write(folder, today, number=1000, text=None):
             put("wochen-%d-%s.json" % (days, by), weeks_json(today, days, by, number))
         put("bild/wochen-%d.png" % days, weeks_picture(days))
     put("strecke.json", PATH)
-    put("bild/strecke.png", write_png(600, 120, lambda x, y: GREEN if y > 60 else WHITE))
+    put("bild/strecke.png", write_png(600, 120, row=lambda y: bytes(GREEN if y > 60 else WHITE) * 600))
     put("stand.json", stand_json(day, number, text))  # last: a new number means all is there

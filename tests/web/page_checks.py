@@ -10,6 +10,7 @@ the way the program's windows write figures. Exit status 0 when every check held
 failed, 77 when the checks cannot run here (no chromium, no network namespace, no web server
 in the program)."""
 import datetime
+import decimal
 import json
 import os
 import socket
@@ -54,7 +55,9 @@ def eventually(probe, seconds=12):
 
 # ---- Figures the way the program's windows write them ----
 def german(x, digits):
-    text = "{:,.{}f}".format(x, digits)
+    # Rounded as a browser rounds: the shortest decimal form of the number, halves away from 0.
+    rounded = decimal.Decimal(repr(float(x))).quantize(decimal.Decimal(1).scaleb(-digits), decimal.ROUND_HALF_UP)
+    text = "{:,.{}f}".format(rounded, digits)
     return text.replace(",", "\0").replace(".", ",").replace("\0", ".")
 
 
