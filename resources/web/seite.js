@@ -284,33 +284,56 @@
   let laeuft = false;
   let nochmal = false; // a choice was made while a round ran: the next round comes at once
 
+  // The parts still to be asked for: after a new measurement all of today's, and any whose
+  // last question failed (asked again in the next round, without a word: only a state that
+  // cannot be had means the program is out of reach).
+  const offen = new Set();
+
+  async function Teil(name, adresse, zeigen) {
+    try {
+      zeigen(await Frage(adresse));
+      offen.delete(name);
+    } catch (fehler) {
+      offen.add(name);
+    }
+  }
+
   async function Runde() {
     laeuft = true;
     try {
-      const s = await Frage("/api/stand");
-      const neueMessung = s.nummer !== nummer;
+      let s;
+      try {
+        s = await Frage("/api/stand");
+      } catch (fehler) {
+        $("verbindung").hidden = false;
+        return;
+      }
+      $("verbindung").hidden = true;
       const tag = festerTag || s.heute;
       if (Neu("stand", s)) ZeigeStand(s);
       // A past day no longer changes: it is asked for once. Today follows every measurement.
       const wochenAdresse = "/api/wochen?tage=" + wahlTage + "&nach=" + wahlNach;
+      if (s.nummer !== nummer) {
+        nummer = s.nummer;
+        if (tag === s.heute) offen.add("tag");
+        offen.add("wochen").add("strecke");
+      }
+      if (zuletzt.tagDatum !== tag) offen.add("tag");
+      if (zuletzt.wochenAdresse !== wochenAdresse) offen.add("wochen");
       const fragen = [];
-      if (GueltigesDatum(tag) && (neueMessung && tag === s.heute || zuletzt.tagDatum !== tag))
-        fragen.push(Frage("/api/tag/" + tag).then((t) => {
+      if (offen.has("tag") && GueltigesDatum(tag))
+        fragen.push(Teil("tag", "/api/tag/" + tag, (t) => {
           zuletzt.tagDatum = tag;
           if (Neu("tag", [t, s.heute])) ZeigeTag(t, s.heute);
         }));
-      if (neueMessung || zuletzt.wochenAdresse !== wochenAdresse)
-        fragen.push(Frage(wochenAdresse).then((w) => {
+      if (offen.has("wochen"))
+        fragen.push(Teil("wochen", wochenAdresse, (w) => {
           zuletzt.wochenAdresse = wochenAdresse;
           if (Neu("wochen", w)) ZeigeWochen(w);
         }));
-      if (neueMessung)
-        fragen.push(Frage("/api/strecke").then((p) => { if (Neu("strecke", p)) ZeigeStrecke(p); }));
+      if (offen.has("strecke"))
+        fragen.push(Teil("strecke", "/api/strecke", (p) => { if (Neu("strecke", p)) ZeigeStrecke(p); }));
       await Promise.all(fragen);
-      nummer = s.nummer;
-      $("verbindung").hidden = true;
-    } catch (fehler) {
-      $("verbindung").hidden = false;
     } finally {
       laeuft = false;
       if (nochmal) {

@@ -368,6 +368,19 @@ def run_fixture(resources):
         check_follows(b, site, lambda: fixture_data.write(folder, today, number=1001,
                                                           text="Echolotse: wieder gut nach 2 min 00 s"))
 
+        # One part the program cannot give (an answer that is no JSON): the rest of the page is
+        # there, no word of a lost connection, and the part comes once it can be had.
+        with open(os.path.join(folder, "strecke.json"), "wb") as f:
+            f.write(b"<html>")
+        b.go(site.base + "/")
+        b.run("window.verbindungWeg = 0; new MutationObserver(() => verbindungWeg += !document.getElementById('verbindung')"
+              ".hidden).observe(document.getElementById('verbindung'), {attributes: true})")
+        check(b.wait_for("document.querySelectorAll('#stunden tbody tr').length === 24"), "the page without the path's part")
+        fixture_data.write(folder, today, number=1002)
+        check(b.wait_for("!document.getElementById('strecke').hidden", 15), "the path's part comes once it can be had")
+        check(b.run("verbindungWeg") == 0 and b.run("document.getElementById('verbindung').hidden"),
+              "one missing part is no lost connection")
+
         # The program goes away: a calm line, and the page comes back by itself when it returns.
         server.shutdown()
         server.server_close()
