@@ -285,6 +285,8 @@ def check_page(b, site, day=None, known_spots=(), windows=WINDOWS):
         check_picture(b, site, "tagbild", window, known_spots)
         check_picture(b, site, "wochenbild", window)
         check_layout(b, window, width)
+        check(b.run("[...document.images].filter(i => i.getClientRects().length)"
+                    ".every(i => i.complete && i.naturalWidth > 0)"), "%s window: no empty or broken picture shown" % window)
         check(console_problems(b) == [], "%s window: no console message (CSP, script): %s" % (window, console_problems(b)))
 
 
