@@ -399,6 +399,14 @@ def run_fixture(resources):
         check(b.wait_for("document.getElementById('tagzahlen').textContent === 'Messungenkeine an diesem Tag'"),
               "a day without a log says so")
         check(not b.run("document.getElementById('keine-ausfaelle').hidden"), "a day without a log has no outages")
+        # A day whose picture cannot be had: no empty frame in its place.
+        broken_day = (today - datetime.timedelta(days=41)).isoformat()
+        with open(os.path.join(folder, "tag", broken_day + ".json"), "w") as f:
+            json.dump(dict(fixture_data.day_json(broken_day, 1002), bild="/bild/tag/fehlt.png"), f)
+        b.go(site.base + "/tag/" + broken_day)
+        check(b.wait_for("document.querySelectorAll('#ausfaelle tbody tr').length === 2"), "the day's figures are there")
+        check(b.run("document.getElementById('tagbild').getClientRects().length") == 0,
+              "a picture that cannot be had leaves no empty frame")
     finally:
         b.close()
         server.shutdown()
