@@ -155,23 +155,28 @@
     return true;
   }
 
+  // Sets a text only when it differs, so that a reader of the live state hears only changes.
+  function Text(e, text) {
+    if (e.textContent !== text) e.textContent = text;
+  }
+
   function ZeigeStand(s) {
     const host = String(s.host ?? "");
-    $("host").textContent = host;
-    document.title = "Echolotse – " + host;
+    Text($("host"), host);
+    if (document.title !== "Echolotse – " + host) document.title = "Echolotse – " + host;
     const zustand = $("zustand");
-    zustand.textContent = String(s.zustandText ?? s.zustand ?? "");
+    Text(zustand, String(s.zustandText ?? s.zustand ?? ""));
     zustand.className = "zustand " + (kZustandKlasse[s.zustand] || "");
     const l = s.letzte;
     if (l && typeof l === "object") {
       const was = l.ok ? Ms(l.ms) : "keine Antwort";
       const status = l.status ? " – " + String(l.status) : "";
-      $("letzte").textContent = Zeitpunkt(l.zeit, s.heute) + " · " + was + status;
+      Text($("letzte"), Zeitpunkt(l.zeit, s.heute) + " · " + was + status);
     } else {
-      $("letzte").textContent = "noch keine";
+      Text($("letzte"), "noch keine");
     }
-    $("verlust-jetzt").textContent = Prozent(s.verlustProzent);
-    $("messung").textContent = s.messung ? "läuft" : "aus";
+    Text($("verlust-jetzt"), Prozent(s.verlustProzent));
+    Text($("messung"), s.messung ? "läuft" : "aus");
   }
 
   function ZeigeTag(t, heute) {
