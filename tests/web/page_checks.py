@@ -227,7 +227,8 @@ def check_picture(b, site, picture_id, window, known_spots=()):
     for sy in range(radius, served.height - radius, max(1, served.height // 12)):
         for sx in range(radius, served.width - radius, max(1, served.width // 40)):
             colour = served.pixel(sx, sy)
-            if any(served.pixel(sx + dx, sy + dy) != colour for dx in (-radius, radius) for dy in (-radius, radius)):
+            around = range(-radius, radius + 1)
+            if any(served.pixel(sx + dx, sy + dy) != colour for dx in around for dy in around):
                 continue
             px, py = int((sx + 0.5) * scale[0]), int((sy + 0.5) * scale[1])
             if px >= shot.width or py >= shot.height:
