@@ -389,8 +389,10 @@ async function Runde() {
                 offen.add("tag");
             offen.add("wochen").add("strecke");
         }
-        if (zuletzt.tagDatum !== tag)
+        // A new day: the page's day is asked for again (its last minutes, the link to the next).
+        if (zuletzt.tagDatum !== tag || zuletzt.heute !== s.heute)
             offen.add("tag");
+        zuletzt.heute = s.heute;
         if (zuletzt.wochenAdresse !== wochenAdresse)
             offen.add("wochen");
         const fragen = [];

@@ -371,6 +371,16 @@ def run_fixture(resources):
         check_follows(b, site, lambda: fixture_data.write(folder, today, number=1001,
                                                           text="Echolotse: wieder gut nach 2 min 00 s"))
 
+        # Midnight under the page of today's date: the day is asked for again and becomes a past
+        # day with a link to the next one.
+        b.go(site.base + "/tag/" + today.isoformat())
+        check(b.wait_for("document.getElementById('tag-titel').textContent.startsWith('Heute')"), "today's page says Heute")
+        fixture_data.write(folder, today + datetime.timedelta(days=1), number=1002)
+        check(b.wait_for("(a => !a.hidden && a.getAttribute('href') === '/')(document.getElementById('folgetag'))"
+                         " && !document.getElementById('tag-titel').textContent.startsWith('Heute')", 15),
+              "after midnight the day's page links to the new today")
+        fixture_data.write(folder, today, number=1003)
+
         # One part the program cannot give (an answer that is no JSON): the rest of the page is
         # there, no word of a lost connection, and the part comes once it can be had.
         with open(os.path.join(folder, "strecke.json"), "wb") as f:
@@ -379,7 +389,7 @@ def run_fixture(resources):
         b.run("window.verbindungWeg = 0; new MutationObserver(() => verbindungWeg += !document.getElementById('verbindung')"
               ".hidden).observe(document.getElementById('verbindung'), {attributes: true})")
         check(b.wait_for("document.querySelectorAll('#stunden tbody tr').length === 24"), "the page without the path's part")
-        fixture_data.write(folder, today, number=1002)
+        fixture_data.write(folder, today, number=1004)
         check(b.wait_for("!document.getElementById('strecke').hidden", 15), "the path's part comes once it can be had")
         check(b.run("verbindungWeg") == 0 and b.run("document.getElementById('verbindung').hidden"),
               "one missing part is no lost connection")
