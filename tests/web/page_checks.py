@@ -421,6 +421,8 @@ def run_fixture(resources):
     finally:
         b.close()
         server.shutdown()
+        server.server_close()
+        subprocess.call(["rm", "-rf", folder])
     return 1 if failures else 0
 
 
