@@ -5,6 +5,7 @@
 // snapshots out on that thread.
 #pragma once
 
+#include "HopProbe.h"
 #include "PathSnapshot.h"
 
 #include <QObject>
@@ -27,6 +28,8 @@ public:
     void SetWindowOpen(bool open);
     void SetRecording(bool recording);
     bool IsRunning() const;
+    bool IsRecording() const;
+    QString Host() const;
 
     // The figures of the last hour as they are now (today's day file read back after a
     // restart, then every round since).
@@ -37,8 +40,13 @@ signals:
     void Changed(const PathSnapshot& snapshot);
     // The round could not be made (e.g. "Name nicht gefunden"); the window shows it.
     void Problem(const QString& text);
+    // Every round as the tracer made it, after the figures took it (the metrics count them).
+    void RoundAdded(const PathRound& round);
 
 private:
+    void Update();
+    void TakeRound(const PathRound& round);
+
     struct Private;
     std::unique_ptr<Private> d;
 };
