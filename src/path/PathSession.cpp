@@ -6,11 +6,24 @@
 #include "PathTracer.h"
 
 #include <QDate>
+#include <QMetaObject>
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 namespace {
 constexpr int kLeastIntervalMs = 1000;
-}
+// Rounds kept while today's file is being read, to be put after its rows.
+constexpr size_t kMaxRoundsDuringRestore = 120;
+} // namespace
+
+// What the thread that reads today's file shares with its session: the session clears owner
+// (under the mutex) when it no longer wants the result; the thread posts only while it is set,
+// so no call reaches a session that is gone, and Qt drops one still queued when it goes.
+struct PathSession::RestoreHandoff {
+    std::mutex mutex;
+    PathSession* owner = nullptr;
+};
 
 struct PathSession::Private {
     std::unique_ptr<PathTracer> tracer;
@@ -21,6 +34,9 @@ struct PathSession::Private {
     int intervalMs = kLeastIntervalMs;
     bool windowOpen = false;
     bool recording = false;
+    std::shared_ptr<RestoreHandoff> restore; // set while today's file is being read
+    quint64 restoreGeneration = 0;
+    std::vector<PathRound> roundsDuringRestore;
 
     Private(std::unique_ptr<PathTracer> t, QString f)
         : tracer(std::move(t)), folder(f), writer(std::move(f)) {}
@@ -42,6 +58,58 @@ PathSession::~PathSession() {
     // gathered so far is written by the writer's end.
     d->tracer->disconnect(this);
     d->tracer->Stop();
+    AbandonRestore();
+}
+
+void PathSession::AbandonRestore() {
+    if (!d->restore)
+        return;
+    {
+        const std::lock_guard lock(d->restore->mutex);
+        d->restore->owner = nullptr;
+    }
+    d->restore.reset();
+    d->roundsDuringRestore.clear();
+}
+
+void PathSession::StartRestore() {
+    AbandonRestore();
+    auto handoff = std::make_shared<RestoreHandoff>();
+    handoff->owner = this;
+    d->restore = handoff;
+    const quint64 generation = ++d->restoreGeneration;
+    // Read on a thread of its own that is never waited for: a day's file of up to 8 MiB (or a
+    // file system that keeps the read waiting) never holds up the window.
+    std::thread([handoff, generation, folder = d->folder, host = d->host,
+                 day = QDate::currentDate()] {
+        auto groups = ReadPathDayGroups(folder, host, day);
+        const std::lock_guard lock(handoff->mutex);
+        if (PathSession* owner = handoff->owner)
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, generation, groups = std::move(groups)]() mutable {
+                    owner->Restored(generation, std::move(groups));
+                },
+                Qt::QueuedConnection);
+    }).detach();
+}
+
+void PathSession::Restored(quint64 generation, std::optional<std::vector<RecordedGroup>> groups) {
+    if (generation != d->restoreGeneration || !d->restore)
+        return; // abandoned, its call already on the way
+    d->restore.reset();
+    std::vector<PathRound> rounds = std::move(d->roundsDuringRestore);
+    d->roundsDuringRestore.clear();
+    if (!groups || groups->empty())
+        return;
+    // The recorded minutes first, then the rounds that came while they were read.
+    d->figures.Reset(d->host);
+    for (const RecordedGroup& group : *groups)
+        if (rounds.empty() || group.atMs < rounds.front().startedAtMs)
+            d->figures.AddRecorded(group.atMs, group.hops);
+    for (const PathRound& round : rounds)
+        d->figures.AddRound(round);
+    emit Changed(Snapshot());
 }
 
 void PathSession::SetTarget(const QString& host, int intervalMs) {
@@ -55,9 +123,7 @@ void PathSession::SetTarget(const QString& host, int intervalMs) {
         d->host = host;
         d->figures.Reset(host);
         // What was recorded today comes back (its last hour), so a restart shows it again.
-        if (const auto groups = ReadPathDayGroups(d->folder, host, QDate::currentDate()))
-            for (const RecordedGroup& group : *groups)
-                d->figures.AddRecorded(group.atMs, group.hops);
+        StartRestore();
     }
     if (d->tracer->IsRunning())
         d->tracer->Stop();
@@ -107,6 +173,8 @@ void PathSession::TakeRound(const PathRound& round) {
     if (round.host != d->host || !IsRunning())
         return; // a round of the former host, or one that came after the stop
     d->figures.AddRound(round);
+    if (d->restore && d->roundsDuringRestore.size() < kMaxRoundsDuringRestore)
+        d->roundsDuringRestore.push_back(round);
     if (d->recording)
         d->writer.Add(d->host, round, d->intervalMs);
     emit RoundAdded(round);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "HopProbe.h"
+#include "PathDayRows.h"
 #include "PathSnapshot.h"
 
 #include <QObject>
@@ -32,7 +33,8 @@ public:
     QString Host() const;
 
     // The figures of the last hour as they are now (today's day file read back after a
-    // restart, then every round since).
+    // restart, then every round since). Today's file is read on a thread of its own when the
+    // host is set; Changed says when its figures are in.
     PathSnapshot Snapshot() const;
 
 signals:
@@ -44,8 +46,12 @@ signals:
     void RoundAdded(const PathRound& round);
 
 private:
+    struct RestoreHandoff;
     void Update();
     void TakeRound(const PathRound& round);
+    void StartRestore();
+    void AbandonRestore();
+    void Restored(quint64 generation, std::optional<std::vector<RecordedGroup>> groups);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -166,12 +166,15 @@ private slots:
         s.Make(); // the program ends and starts again
         const QString file = s.folder.File(PathDayFileName("ziel", QDate::currentDate()));
         QCOMPARE(QFile::exists(file), recording);
+        QSignalSpy changed(s.session.get(), &PathSession::Changed);
         s.session->SetTarget("ziel", 1000);
-        const PathSnapshot after = s.session->Snapshot();
         if (!recording) {
-            QCOMPARE(after.rounds, 0);
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(s.session->Snapshot().rounds, 0);
             return;
         }
+        QTRY_COMPARE(changed.count(), 2); // at once, then with today's figures
+        const PathSnapshot after = s.session->Snapshot();
         QCOMPARE(after.rows.size(), before.rows.size());
         for (size_t i = 0; i < before.rows.size(); ++i) {
             QCOMPARE(after.rows[i].sent, before.rows[i].sent);
