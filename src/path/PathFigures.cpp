@@ -217,16 +217,18 @@ HopRow PathFigures::RowOf(int hop, const Hop& h) const {
     JitterTally jitter; // in microseconds here: the hops near the user answer within a millisecond
     std::optional<qint32> previousUs;
     double sumMs = 0;
+    double best = 0;
+    double worst = 0;
+    const Entry* latest = nullptr; // the latest answered entry
     for (const Entry& e : h.entries) {
         row.sent += e.sent;
         row.lost += e.lost;
         const bool answered = e.sent > e.lost;
         if (answered) {
-            row.addressText = e.address;
-            row.lastMs = e.medianMs;
-            row.bestMs = row.bestMs ? std::min(*row.bestMs, e.minMs) : e.minMs;
-            row.worstMs = row.worstMs ? std::max(*row.worstMs, e.maxMs) : e.maxMs;
+            best = latest ? std::min(best, e.minMs) : e.minMs;
+            worst = latest ? std::max(worst, e.maxMs) : e.maxMs;
             sumMs += e.sumMs;
+            latest = &e;
         }
         // Successive round trips only: a lost request or a recorded row breaks the pair.
         if (e.single && answered) {
@@ -246,6 +248,10 @@ HopRow PathFigures::RowOf(int hop, const Hop& h) const {
         row.addressText = QString::fromLatin1(kNoAddressText);
         return row;
     }
+    row.addressText = latest->address;
+    row.lastMs = latest->medianMs;
+    row.bestMs = best;
+    row.worstMs = worst;
     row.address = AddressOfText(row.addressText);
     row.lossPercent = row.sent > 0 ? 100.0 * row.lost / row.sent : 0.0;
     row.meanMs = sumMs / answered;
@@ -254,7 +260,7 @@ HopRow PathFigures::RowOf(int hop, const Hop& h) const {
     return row;
 }
 
-PathSnapshot PathFigures::Snapshot() const {
+PathSnapshot PathFigures::Snapshot(bool withTimelines) const {
     PathSnapshot s;
     s.host = host_;
     s.targetText = targetText_;
@@ -283,6 +289,8 @@ PathSnapshot PathFigures::Snapshot() const {
         for (int hop = 1; hop <= last; ++hop) {
             const Hop& h = hop <= int(hops_.size()) ? hops_[size_t(hop - 1)] : kNothing;
             s.rows.push_back(RowOf(hop, h));
+            if (!withTimelines)
+                continue;
             HopTimeline timeline;
             timeline.hop = hop;
             timeline.samples.reserve(h.entries.size());

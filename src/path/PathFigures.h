@@ -52,7 +52,9 @@ public:
     void AddRecorded(qint64 atMs, const std::vector<RecordedHop>& hops);
 
     bool IsEmpty() const { return rounds_.empty(); }
-    PathSnapshot Snapshot() const;
+    // The figures now; without timelines when they are not wanted (they are by far the largest
+    // part: one sample per request of the hour).
+    PathSnapshot Snapshot(bool withTimelines = true) const;
 
 private:
     // One request (single) or one recorded row at one hop.

@@ -178,5 +178,6 @@ void PathSession::TakeRound(const PathRound& round) {
     if (d->recording)
         d->writer.Add(d->host, round, d->intervalMs);
     emit RoundAdded(round);
-    emit Changed(Snapshot());
+    // Every round: the timelines, which cost the most, only when the window shows them.
+    emit Changed(d->figures.Snapshot(d->windowOpen));
 }

@@ -38,7 +38,8 @@ public:
     PathSnapshot Snapshot() const;
 
 signals:
-    // After every round, and when the target changes.
+    // After every round, and when the target changes. After a round the snapshot has its
+    // timelines only while the window is open (Snapshot() always has them).
     void Changed(const PathSnapshot& snapshot);
     // The round could not be made (e.g. "Name nicht gefunden"); the window shows it.
     void Problem(const QString& text);

@@ -133,6 +133,7 @@ private slots:
         QCOMPARE(rounds.count(), 30);
         const PathSnapshot last = changed.last().first().value<PathSnapshot>();
         QCOMPARE(last.rounds, 30);
+        QCOMPARE(last.timelines.size(), size_t(4)); // the window shows them
         QCOMPARE(last.verdict, QString("Verlust ab Hop 3 (10.99.2.2), er reicht bis zum Ziel: die "
                                        "Strecke hinter Ihrem Router"));
         QCOMPARE(s.session->Snapshot().rows.size(), size_t(4));
