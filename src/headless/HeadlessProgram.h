@@ -57,6 +57,8 @@ public:
     const MonitorState& State() const { return state_; }
     const LineWatch& Line() const { return line_; }
     const ProfileSettings& Profile() const { return profile_; }
+    // The metrics page while it is served, else nullptr.
+    const MetricsPublisher* Metrics() const { return metrics_.get(); }
     // The path session while PathTrace=1, else nullptr.
     const PathSession* Path() const { return path_.get(); }
 

@@ -14,7 +14,10 @@
 #include "path/PathSession.h"
 #include "path/PathTraceOption.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -66,6 +69,43 @@ struct FakeProfile : ProfileAccess {
     }
     int writes = 0;
 };
+
+// A port nobody listens on now.
+quint16 FreePort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// The metrics page's body, read until the server closes the connection.
+QByteArray MetricsPage(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(10'000))
+        return {};
+    socket.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray data;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10'000))
+        data += socket.readAll();
+    data += socket.readAll();
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : data.mid(end + 4);
+}
+
+// promtool's verdict on the page: empty when it takes it.
+QString PromtoolSays(const QByteArray& page) {
+    QProcess promtool;
+    promtool.start(QStringLiteral("promtool"),
+                   {QStringLiteral("check"), QStringLiteral("metrics")});
+    if (!promtool.waitForStarted())
+        return QStringLiteral("promtool did not start");
+    promtool.write(page);
+    promtool.closeWriteChannel();
+    if (!promtool.waitForFinished(30'000))
+        return QStringLiteral("promtool did not finish");
+    return promtool.exitCode() == 0 ? QString()
+                                    : QString::fromUtf8(promtool.readAllStandardOutput() +
+                                                        promtool.readAllStandardError());
+}
 
 } // namespace
 
@@ -271,6 +311,53 @@ private slots:
         QVERIFY(!ReadBytes(folder.File(PathDayFileName(
                                "router", QDateTime::fromMSecsSinceEpoch(kFirstRoundMs).date())))
                      .isEmpty());
+    }
+
+    // The headless program's metrics page shows the hops while PathTrace=1, and promtool takes
+    // it; with PathTrace switched off by reading the settings again, the hops leave the page.
+    void headlessMetricsPage() {
+        const quint16 port = FreePort();
+        QVERIFY(port != 0);
+        TempFolder folder;
+        const QByteArray options =
+            "[Options]\r\nInterval=0\r\nServer=router\r\nMetricsPort=" + QByteArray::number(port) +
+            "\r\n";
+        WriteBytes(folder.File("Echolotse.ini"), options + "PathTrace=1\r\n");
+        std::FILE* out = std::fopen("/dev/null", "w");
+        FakeClock clock;
+        ScriptedTracer* tracer = nullptr;
+        HeadlessSetup setup;
+        setup.appFolder = folder.Path();
+        setup.probe = std::make_shared<SilentProbe>();
+        setup.clock = &clock;
+        setup.out = out;
+        setup.pathTracer = [&] {
+            auto made = std::make_unique<ScriptedTracer>();
+            tracer = made.get();
+            return made;
+        };
+        {
+            HeadlessProgram program(setup);
+            program.Start();
+            QVERIFY(program.Metrics());
+            const PathScript script{kLab, {0, -1, 5, 5}};
+            for (int n = 0; n < 10; ++n)
+                tracer->Emit(ScriptedRound(script, n, "router"));
+            const QByteArray page = MetricsPage(port);
+            QVERIFY2(page.contains("echolotse_hop_sent_total{host=\"router\",hop=\"4\",address="
+                                   "\"10.99.3.2\"} 10\n"),
+                     page.constData());
+            QVERIFY(page.contains("echolotse_hop_lost_total{host=\"router\",hop=\"3\",address="
+                                  "\"10.99.2.2\"} 2\n"));
+            QVERIFY(page.contains("echolotse_hop_round_trip_seconds{host=\"router\",hop=\"1\","));
+            const QString said = PromtoolSays(page);
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+
+            WriteBytes(folder.File("Echolotse.ini"), options);
+            program.ReloadSettings();
+            QVERIFY(!MetricsPage(port).contains("echolotse_hop_"));
+        }
+        std::fclose(out);
     }
 };
 
