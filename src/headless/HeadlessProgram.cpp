@@ -1,6 +1,7 @@
 #include "HeadlessProgram.h"
 
 #include "alerts/NotifyAfterSetting.h"
+#include "path/PathTraceOption.h"
 #include "probe/RealProbe.h"
 #include "quality/LineAlerts.h"
 #include "system/LoadSettings.h"
@@ -45,6 +46,37 @@ void HeadlessProgram::LoadFromSettingsFile() {
     LoadSettings(state_, intervalList_, hostField_, profile_, SettingsPath());
     line_.SetNotifyAfter(ReadNotifyAfter(profile_));
     line_.SetOptions(ReadLineQualityOptions(profile_));
+    pathTrace_ = ReadPathTrace(profile_);
+}
+
+void HeadlessProgram::ApplyPathTrace() {
+    if (!pathTrace_) {
+        path_.reset(); // stops the trace; the minute gathered so far is written
+        return;
+    }
+    if (!path_) {
+        path_ = std::make_unique<PathSession>(
+            setup_.pathTracer ? setup_.pathTracer() : MakeSystemPathTracer(), setup_.appFolder);
+        connect(path_.get(), &PathSession::Changed, this, &HeadlessProgram::PathChanged);
+        connect(path_.get(), &PathSession::Problem, this, &HeadlessProgram::SayPathLine);
+        if (metrics_)
+            metrics_->ShowPath(*path_);
+        path_->SetRecording(true);
+    }
+    path_->SetTarget(state_.HostName, state_.IntervalSeconds * 1000);
+}
+
+void HeadlessProgram::PathChanged(const PathSnapshot& snapshot) {
+    if (snapshot.rounds == 0)
+        return; // nothing measured yet: nothing to say
+    SayPathLine(QStringLiteral("Strecke zu %1: %2").arg(snapshot.host, snapshot.verdict));
+}
+
+void HeadlessProgram::SayPathLine(const QString& text) {
+    if (text == pathSaid_)
+        return;
+    pathSaid_ = text;
+    statusLine_.SetText(text);
 }
 
 void HeadlessProgram::Measured(const MeasurementOutcome& outcome) {
@@ -62,6 +94,7 @@ void HeadlessProgram::Start() {
     if (!state_.MeasuringOn)
         scheduler_->ToggleMeasuring(false);
     metrics_ = MetricsPublisher::Start(profile_, *cycle_, &line_);
+    ApplyPathTrace();
     tick_.start();
 }
 
@@ -72,4 +105,5 @@ void HeadlessProgram::ReloadSettings() {
         return;
     }
     LoadFromSettingsFile();
+    ApplyPathTrace();
 }

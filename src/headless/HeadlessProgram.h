@@ -1,7 +1,9 @@
 // The program without a window (--headless): the same settings file, schedule, probe, status
 // texts and log files as the window, measuring from the start; the status texts go to
 // standard output, each change of the line's state ("schlecht", "antwortet nicht", and back)
-// as a line of its own, and the metrics page is served when the settings ask for it. Everything
+// as a line of its own, and the metrics page is served when the settings ask for it. With
+// PathTrace=1 the path to the host is traced and recorded all the time, each new verdict over it
+// is a line of its own, and the page shows the hops. Everything
 // here runs on the main thread of a QCoreApplication; the lookup and the echo wait on the ping
 // cycle's worker thread, so a signal is answered at once even while a lookup hangs.
 #pragma once
@@ -16,6 +18,8 @@
 #include "monitor/MonitorScheduler.h"
 #include "monitor/MonitorState.h"
 #include "monitor/PingCycle.h"
+#include "path/PathSession.h"
+#include "path/PathTracer.h"
 #include "probe/EchoProbe.h"
 #include "quality/LineWatch.h"
 #include "results/PingLog.h"
@@ -23,6 +27,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 struct HeadlessSetup {
@@ -32,6 +37,8 @@ struct HeadlessSetup {
     std::FILE* out = stdout;
     std::FILE* err = stderr; // what the program has to say about its settings file
     QString settingsFolder;  // Echolotse.ini's folder, ending in "/"; empty: appFolder
+    // Makes the path tracer when PathTrace=1; empty: MakeSystemPathTracer.
+    std::function<std::unique_ptr<PathTracer>()> pathTracer;
 };
 
 class HeadlessProgram final : public QObject {
@@ -50,10 +57,18 @@ public:
     const MonitorState& State() const { return state_; }
     const LineWatch& Line() const { return line_; }
     const ProfileSettings& Profile() const { return profile_; }
+    // The metrics page while it is served, else nullptr.
+    const MetricsPublisher* Metrics() const { return metrics_.get(); }
+    // The path session while PathTrace=1, else nullptr.
+    const PathSession* Path() const { return path_.get(); }
 
 private:
     void LoadFromSettingsFile();
     void Measured(const MeasurementOutcome& outcome);
+    // Starts, retargets or ends the path trace as PathTrace and the host say.
+    void ApplyPathTrace();
+    void PathChanged(const PathSnapshot& snapshot);
+    void SayPathLine(const QString& text);
 
     QString SettingsPath() const;
     void SayProblem(const QString& text);
@@ -75,4 +90,7 @@ private:
     LineWatch line_;
     QTimer tick_;
     std::unique_ptr<MetricsPublisher> metrics_;
+    bool pathTrace_ = false;
+    std::unique_ptr<PathSession> path_;
+    QString pathSaid_; // the last verdict or problem said, so that each is said once
 };

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <optional>
 
 class MetricsBoard {
 public:
@@ -16,6 +17,10 @@ public:
     void Record(const MeasurementOutcome& outcome);
     // Any thread: the line's state after a measurement (HostFigures::SetLine).
     void SetLine(LineState state, qint32 measurements, double lossRatio);
+    // Any thread: one round of the path trace; the hop families appear with the first.
+    void RecordPathRound(const PathRound& round);
+    // Any thread: the path is no longer traced; the hop families leave the page.
+    void ClearPath();
     // Any thread: a copy of the figures as they stand.
     HostFigures Figures() const;
     // Any thread: the page in the given format.
@@ -24,4 +29,5 @@ public:
 private:
     mutable QMutex mutex_;
     HostFigures figures_;
+    std::optional<HopFigures> hops_;
 };

@@ -17,6 +17,13 @@ MetricsPublisher::MetricsPublisher(const MetricsOptions& options, PingCycle& cyc
     });
 }
 
+void MetricsPublisher::ShowPath(PathSession& session) {
+    // The board is shared with the connections, so that a late call never finds it gone.
+    QObject::connect(&session, &PathSession::RoundAdded, &session,
+                     [board = board_](const PathRound& round) { board->RecordPathRound(round); });
+    QObject::connect(&session, &QObject::destroyed, [board = board_] { board->ClearPath(); });
+}
+
 std::unique_ptr<MetricsPublisher> MetricsPublisher::Start(ProfileAccess& profile, PingCycle& cycle,
                                                           const LineWatch* line) {
     const MetricsOptions options = ReadMetricsOptions(profile);

@@ -7,6 +7,7 @@
 #include "MetricsOptions.h"
 #include "MetricsServer.h"
 #include "monitor/PingCycle.h"
+#include "path/PathSession.h"
 #include "quality/LineWatch.h"
 
 #include <memory>
@@ -21,6 +22,9 @@ public:
 
     MetricsPublisher(const MetricsOptions& options, PingCycle& cycle,
                      const LineWatch* line = nullptr);
+    // The path session's rounds go onto the page (the hop families) while it exists.
+    void ShowPath(PathSession& session);
+
     bool Listening() const { return listening_; }
     quint16 Port() const { return server_.Port(); }
 

@@ -11,6 +11,13 @@ QByteArray Seconds(qint64 ms) {
     return negative ? '-' + text : text;
 }
 
+// Microseconds as seconds, written exactly ("0.000412").
+QByteArray SecondsOfMicroseconds(qint64 us) {
+    const quint64 magnitude = quint64(qMax<qint64>(us, 0));
+    return QByteArray::number(magnitude / 1'000'000) + '.' +
+           QByteArray::number(magnitude % 1'000'000).rightJustified(6, '0');
+}
+
 // A ratio from 0 to 1 with up to four decimals, without a trailing zero ("0.25", "1", "0").
 QByteArray Ratio(double value) {
     QByteArray text = QByteArray::number(qBound(0.0, value, 1.0), 'f', 4);
@@ -38,7 +45,12 @@ public:
     }
     void Sample(const QByteArray& name, const QByteArray& value,
                 const QByteArray& moreLabels = {}) {
-        text_ += name + "{host=\"" + host_ + '"' + moreLabels + "} " + value + '\n';
+        SampleOf(host_, name, value, moreLabels);
+    }
+    // A sample of another host label (already escaped).
+    void SampleOf(const QByteArray& host, const QByteArray& name, const QByteArray& value,
+                  const QByteArray& moreLabels) {
+        text_ += name + "{host=\"" + host + '"' + moreLabels + "} " + value + '\n';
     }
     QByteArray Finish() {
         if (open_)
@@ -83,7 +95,39 @@ QByteArray EscapeLabelValue(const QString& value) {
     return escaped;
 }
 
-QByteArray RenderMetrics(const HostFigures& f, MetricsFormat format) {
+namespace {
+
+void RenderHops(Writer& w, const HopFigures& hops) {
+    const QByteArray host = EscapeLabelValue(hops.host);
+    const auto labels = [](const HopSeries& s) {
+        return ",hop=\"" + QByteArray::number(s.hop) + "\",address=\"" +
+               EscapeLabelValue(s.address) + '"';
+    };
+    w.Family("echolotse_hop_round_trip_seconds", "gauge",
+             "Round-trip time of the latest answer of each hop on the path to the host, from the "
+             "hop's current address (a lost request leaves it as it was).",
+             true);
+    for (int hop = 1; hop <= int(hops.current.size()); ++hop)
+        if (const HopSeries* s = hops.Current(hop); s && s->lastRoundTripUs >= 0)
+            w.SampleOf(host, "echolotse_hop_round_trip_seconds",
+                       SecondsOfMicroseconds(s->lastRoundTripUs), labels(*s));
+    w.Family("echolotse_hop_sent", "counter",
+             "Requests sent to each hop on the path to the host since the program started, by "
+             "the hop's answering address.",
+             false);
+    for (const HopSeries& s : hops.series)
+        w.SampleOf(host, "echolotse_hop_sent_total", QByteArray::number(s.sent), labels(s));
+    w.Family("echolotse_hop_lost", "counter",
+             "Requests to each hop on the path to the host that got no answer, since the program "
+             "started, by the hop's latest answering address.",
+             false);
+    for (const HopSeries& s : hops.series)
+        w.SampleOf(host, "echolotse_hop_lost_total", QByteArray::number(s.lost), labels(s));
+}
+
+} // namespace
+
+QByteArray RenderMetrics(const HostFigures& f, MetricsFormat format, const HopFigures* hops) {
     Writer w(format, EscapeLabelValue(f.host));
 
     w.Family("echolotse_host_reachable", "gauge",
@@ -147,5 +191,7 @@ QByteArray RenderMetrics(const HostFigures& f, MetricsFormat format) {
     if (f.measured && f.windowMeasurements > 0)
         w.Sample("echolotse_loss_ratio", Ratio(f.windowLossRatio));
 
+    if (hops)
+        RenderHops(w, *hops);
     return w.Finish();
 }

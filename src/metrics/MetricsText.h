@@ -3,6 +3,7 @@
 // Pure functions; the server calls them for every scrape.
 #pragma once
 
+#include "HopFigures.h"
 #include "HostFigures.h"
 
 #include <QByteArray>
@@ -13,6 +14,8 @@ enum class MetricsFormat { OpenMetrics, PrometheusText };
 QByteArray MetricsContentType(MetricsFormat format);
 // Picks the format from a request's Accept header: OpenMetrics when it is asked for.
 MetricsFormat MetricsFormatFor(const QByteArray& acceptHeader);
-QByteArray RenderMetrics(const HostFigures& figures, MetricsFormat format);
+// hops: the path's figures when the path is traced (nullptr: no hop families on the page).
+QByteArray RenderMetrics(const HostFigures& figures, MetricsFormat format,
+                         const HopFigures* hops = nullptr);
 // A label value with backslash, double quote and line feed escaped.
 QByteArray EscapeLabelValue(const QString& value);

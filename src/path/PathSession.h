@@ -5,6 +5,8 @@
 // snapshots out on that thread.
 #pragma once
 
+#include "HopProbe.h"
+#include "PathDayRows.h"
 #include "PathSnapshot.h"
 
 #include <QObject>
@@ -27,18 +29,31 @@ public:
     void SetWindowOpen(bool open);
     void SetRecording(bool recording);
     bool IsRunning() const;
+    bool IsRecording() const;
+    QString Host() const;
 
     // The figures of the last hour as they are now (today's day file read back after a
-    // restart, then every round since).
+    // restart, then every round since). Today's file is read on a thread of its own when the
+    // host is set; Changed says when its figures are in.
     PathSnapshot Snapshot() const;
 
 signals:
-    // After every round, and when the target changes.
+    // After every round, and when the target changes. After a round the snapshot has its
+    // timelines only while the window is open (Snapshot() always has them).
     void Changed(const PathSnapshot& snapshot);
     // The round could not be made (e.g. "Name nicht gefunden"); the window shows it.
     void Problem(const QString& text);
+    // Every round as the tracer made it, after the figures took it (the metrics count them).
+    void RoundAdded(const PathRound& round);
 
 private:
+    struct RestoreHandoff;
+    void Update();
+    void TakeRound(const PathRound& round);
+    void StartRestore();
+    void AbandonRestore();
+    void Restored(quint64 generation, std::optional<std::vector<RecordedGroup>> groups);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

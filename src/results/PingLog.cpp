@@ -38,11 +38,15 @@ PingLog::PingLog(const MonitorState& state, const Clock& clock, std::function<QS
     : state_(state), clock_(clock), appFolder_(std::move(appFolder)) {}
 
 QString PingLog::FileName(const QString& hostName, const QDate& day) {
+    return FileName(hostName, day, QString::fromLatin1(kPingLogNameTemplate));
+}
+
+QString PingLog::FileName(const QString& hostName, const QDate& day, const QString& nameTemplate) {
     const QString dateText = day.toString(QStringLiteral("yyyy.MM.dd"));
     // A typed IPv6 address holds ":", which no file name may: each becomes "-".
     const QString host =
         LooksLikeIpv6Address(hostName) ? QString(hostName).replace(u':', u'-') : hostName;
-    return FillTemplate(QString::fromLatin1(kPingLogNameTemplate), {host, dateText}).toUpper();
+    return FillTemplate(nameTemplate, {host, dateText}).toUpper();
 }
 
 QString PingLog::DayFilePath(const QDate& day) const {

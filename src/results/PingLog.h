@@ -39,6 +39,9 @@ public:
     // "-" ("2001-DB8--1@2026.12.12-PINGPROTOKOLL.CSV"); every other name is kept as it is.
     // The one place where a day file's name is made.
     static QString FileName(const QString& hostName, const QDate& day);
+    // The same for another file of the host and day: nameTemplate holds "%1" for the host
+    // part and "%2" for the date, e.g. "%1@%2-PingProtokoll.csv".
+    static QString FileName(const QString& hostName, const QDate& day, const QString& nameTemplate);
 
     // folder (ending in "/") followed by FileName, or the empty text when that name is not a
     // safe file name (IsSafeFileName): then nothing may be written for the host.
