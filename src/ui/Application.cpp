@@ -4,7 +4,7 @@
 #include "SurfaceView.h"
 
 #include "common/FilePlaces.h"
-#include "common/NumberValue.h"
+#include "path/PathTraceOption.h"
 #include "probe/RealProbe.h"
 #include "system/Help.h"
 #include "system/LoadSettings.h"
@@ -14,17 +14,6 @@
 #include <QCheckBox>
 #include <QPalette>
 #include <QTime>
-
-namespace {
-
-// "PathTrace" under "Options": the path is measured and recorded all the time when its number
-// is not 0 (the program never writes it).
-bool PathTraceRequested(ProfileAccess& profile) {
-    return NumberValue(profile.ReadProfileString(
-               QStringLiteral("Options"), QStringLiteral("PathTrace"), QStringLiteral("0"))) != 0.0;
-}
-
-} // namespace
 
 ApplicationSetup ApplicationSetup::ForPlaces(const FilePlaces& places) {
     ApplicationSetup setup;
@@ -161,12 +150,14 @@ void Application::Form_Load() {
         scheduler_->ToggleMeasuring(false);
     trayAlerts_->LoadSettings(); // NotifyAfter, from the same file
     AimPath();
-    path_->SetRecording(PathTraceRequested(profile_));
+    path_->SetRecording(ReadPathTrace(profile_));
     form.show();                  // 9
     chart_.DrawChartAxes();       // 10
     chartSamples_->RedrawToday(); //    the day so far, from today's log file
     form.DoPinkChk()->setFocus(); // 11
     metrics_ = MetricsPublisher::Start(profile_, *cycle_, &trayAlerts_->Alerts().Watch());
+    if (metrics_)
+        metrics_->ShowPath(*path_); // the hop families while the path is traced
 }
 
 void Application::BringToFront() {
