@@ -1,5 +1,6 @@
 #include "PathSession.h"
 
+#include "HopNames.h"
 #include "PathDayRows.h"
 #include "PathDayWriter.h"
 #include "PathFigures.h"
@@ -30,6 +31,7 @@ struct PathSession::Private {
     QString folder;
     PathDayWriter writer;
     PathFigures figures;
+    HopNames names;
     QString host;
     int intervalMs = kLeastIntervalMs;
     bool windowOpen = false;
@@ -46,6 +48,11 @@ struct PathSession::Private {
 PathSession::PathSession(std::unique_ptr<PathTracer> tracer, QString folder, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>(std::move(tracer), std::move(folder))) {
     connect(d->tracer.get(), &PathTracer::RoundFinished, this, &PathSession::TakeRound);
+    // A name that arrives between rounds is shown at once (a round may be a minute away).
+    connect(&d->names, &HopNames::Found, this, [this] {
+        if (IsRunning())
+            emit Changed(Named(d->figures.Snapshot(d->windowOpen)));
+    });
     connect(d->tracer.get(), &PathTracer::RoundFailed, this,
             [this](const QString& host, const QString& reason) {
                 if (host == d->host && IsRunning())
@@ -166,7 +173,14 @@ void PathSession::Update() {
 }
 
 PathSnapshot PathSession::Snapshot() const {
-    return d->figures.Snapshot();
+    return Named(d->figures.Snapshot());
+}
+
+PathSnapshot PathSession::Named(PathSnapshot snapshot) const {
+    for (HopRow& row : snapshot.rows)
+        if (row.address)
+            row.name = d->names.NameOf(row.addressText);
+    return snapshot;
 }
 
 void PathSession::TakeRound(const PathRound& round) {
@@ -179,5 +193,5 @@ void PathSession::TakeRound(const PathRound& round) {
         d->writer.Add(d->host, round, d->intervalMs);
     emit RoundAdded(round);
     // Every round: the timelines, which cost the most, only when the window shows them.
-    emit Changed(d->figures.Snapshot(d->windowOpen));
+    emit Changed(Named(d->figures.Snapshot(d->windowOpen)));
 }

@@ -48,6 +48,8 @@ signals:
 
 private:
     struct RestoreHandoff;
+    // The snapshot with the reverse names found so far (their lookups start here).
+    PathSnapshot Named(PathSnapshot snapshot) const;
     void Update();
     void TakeRound(const PathRound& round);
     void StartRestore();
