@@ -61,7 +61,10 @@ void HeadlessProgram::Start() {
     // Measuring is on from the start, whatever PingOnStartup says.
     if (!state_.MeasuringOn)
         scheduler_->ToggleMeasuring(false);
-    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &line_);
+    web_ = std::make_unique<WebPublisher>(setup_.appFolder, *cycle_, line_, [this] {
+        return WebPublisher::Basics{state_.HostName, state_.MeasuringOn};
+    });
+    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &line_, web_->Pages());
     tick_.start();
 }
 

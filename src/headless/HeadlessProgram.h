@@ -1,8 +1,9 @@
 // The program without a window (--headless): the same settings file, schedule, probe, status
 // texts and log files as the window, measuring from the start; the status texts go to
 // standard output, each change of the line's state ("schlecht", "antwortet nicht", and back)
-// as a line of its own, and the metrics page is served when the settings ask for it. Everything
-// here runs on the main thread of a QCoreApplication; the lookup and the echo wait on the ping
+// as a line of its own, and the metrics page and the web page are served when the settings ask
+// for them. Everything here runs on the main thread of the application (a QGuiApplication on
+// the offscreen platform, for the web page's pictures); the lookup and the echo wait on the ping
 // cycle's worker thread, so a signal is answered at once even while a lookup hangs.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include "probe/EchoProbe.h"
 #include "quality/LineWatch.h"
 #include "results/PingLog.h"
+#include "web/WebPublisher.h"
 
 #include <QObject>
 #include <QTimer>
@@ -74,5 +76,6 @@ private:
     std::unique_ptr<MonitorScheduler> scheduler_;
     LineWatch line_;
     QTimer tick_;
+    std::unique_ptr<WebPublisher> web_; // the web page beside the metrics
     std::unique_ptr<MetricsPublisher> metrics_;
 };

@@ -126,7 +126,12 @@ void Application::Form_Load() {
     chart_.DrawChartAxes();       // 10
     chartSamples_->RedrawToday(); //    the day so far, from today's log file
     form.DoPinkChk()->setFocus(); // 11
-    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &trayAlerts_->Alerts().Watch());
+    web_ = std::make_unique<WebPublisher>(
+        setup_.appFolder, *cycle_, trayAlerts_->Alerts().Watch(), [this] {
+            return WebPublisher::Basics{state_.HostName, state_.MeasuringOn};
+        });
+    metrics_ =
+        MetricsPublisher::Start(profile_, *cycle_, &trayAlerts_->Alerts().Watch(), web_->Pages());
 }
 
 void Application::BringToFront() {

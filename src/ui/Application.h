@@ -27,6 +27,7 @@
 #include "system/Autostart.h"
 #include "system/DesktopDocumentOpener.h"
 #include "system/XdgAutostartStore.h"
+#include "web/WebPublisher.h"
 
 #include <QObject>
 #include <QString>
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<MonitorScheduler> scheduler_;
     InfoDialogLauncher infoDialog_;
     std::unique_ptr<TrayAlerts> trayAlerts_;
+    std::unique_ptr<WebPublisher> web_;         // the web page beside the metrics
     std::unique_ptr<MetricsPublisher> metrics_; // the metrics page, when the settings ask for it
     SessionEndWatcher sessionEnd_;
     std::unique_ptr<ChartSamples> chartSamples_;
