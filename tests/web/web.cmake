@@ -7,3 +7,7 @@ add_test(NAME web_headless
         SANITIZED=$<BOOL:${ECHOLOTSE_SANITIZE}>
         bash ${PROJECT_SOURCE_DIR}/tests/headless/run_headless.sh $<TARGET_FILE:echolotse> web)
 set_tests_properties(web_headless PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+
+# The same page from the window program, through its composition root.
+echolotse_add_test(test_web_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_web_window.cpp
+    LIBS echolotse_ui)
