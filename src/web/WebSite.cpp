@@ -57,13 +57,14 @@ QByteArray HashTag(const QByteArray& bytes) {
     return Quoted(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(20));
 }
 
-// The ETag of what was made at a measurement number for a host under a key.
-QByteArray NumberTag(quint64 number, const QString& host, const QString& key) {
+// The ETag of what was made at a version (a measurement number, or a file's size and time) for
+// a host under a key.
+QByteArray VersionTag(const QByteArray& version, const QString& host, const QString& key) {
     const QByteArray hostPart = QCryptographicHash::hash((host + QLatin1Char('\n') + key).toUtf8(),
                                                          QCryptographicHash::Sha1)
                                     .toHex()
                                     .left(12);
-    return Quoted(QByteArray::number(number) + '-' + hostPart);
+    return Quoted(version + '-' + hostPart);
 }
 
 bool Matches(const QByteArray& ifNoneMatch, const QByteArray& etag) {
@@ -198,12 +199,22 @@ WebAnswer WebSite::Route(const WebRequest& request, const StandFigures& stand) {
         const std::optional<QDate> day = DateIn(path.mid(10, path.size() - 14));
         if (!day)
             return NotFound(path);
+        // A past day's chart changes only with its file: it is kept by the file's size and
+        // time, not drawn again with every measurement of today.
+        std::optional<HostLogFile> file;
+        for (const HostLogFile& listed : ListHostLogFiles(folder_, stand.host))
+            if (listed.day == *day)
+                file = listed;
+        const QByteArray version = *day >= today ? QByteArray::number(stand.number)
+                                   : file
+                                       ? 'f' + QByteArray::number(file->size) + '.' +
+                                             QByteArray::number(file->modified.toMSecsSinceEpoch())
+                                       : QByteArray("f");
         return KeptOrMade(QStringLiteral("bild ") + day->toString(Qt::ISODate), request, stand,
-                          [&] {
+                          version, [&] {
                               DaySampleSet samples(*day);
-                              for (const HostLogFile& file : ListHostLogFiles(folder_, stand.host))
-                                  if (file.day == *day)
-                                      samples = ReadDayLog(file.path, *day).samples;
+                              if (file)
+                                  samples = ReadDayLog(file->path, *day).samples;
                               return WebAnswer{200, kPng, PngOf(DayChartImage(samples)), {}, {}};
                           });
     }
@@ -212,12 +223,18 @@ WebAnswer WebSite::Route(const WebRequest& request, const StandFigures& stand) {
 
 WebAnswer WebSite::KeptOrMade(const QString& key, const WebRequest& request,
                               const StandFigures& stand, const Maker& make) {
-    const QByteArray etag = NumberTag(stand.number, stand.host, key);
+    return KeptOrMade(key, request, stand, QByteArray::number(stand.number), make);
+}
+
+WebAnswer WebSite::KeptOrMade(const QString& key, const WebRequest& request,
+                              const StandFigures& stand, const QByteArray& version,
+                              const Maker& make) {
+    const QByteArray etag = VersionTag(version, stand.host, key);
     // The client holds what this stand would give: nothing needs to be made.
     if (Matches(request.ifNoneMatch, etag))
         return {304, {}, {}, {}, etag};
     auto found = kept_.find(key);
-    if (found == kept_.end() || found->second.number != stand.number ||
+    if (found == kept_.end() || found->second.version != version ||
         found->second.host != stand.host) {
         const WebAnswer made = make();
         ++made_;
@@ -231,7 +248,7 @@ WebAnswer WebSite::KeptOrMade(const QString& key, const WebRequest& request,
             kept_.erase(oldest);
         }
         Kept& slot = kept_[key];
-        slot = {stand.number, stand.host, made.contentType, made.body, 0};
+        slot = {version, stand.host, made.contentType, made.body, 0};
         found = kept_.find(key);
     }
     found->second.lastUse = ++uses_;

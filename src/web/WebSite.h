@@ -7,8 +7,9 @@
 // program's resources.
 //
 // Every JSON answer and picture is kept with the measurement number it was made at and made
-// again only when a newer measurement came (or the host changed); its ETag names that number,
-// so that a client's If-None-Match gets 304 without any work.
+// again only when a newer measurement came (or the host changed); a past day's chart is kept
+// by its file's size and time instead. The ETag names that version, so that a client's
+// If-None-Match gets 304 without any work.
 //
 // Threads: made on any thread, then used by one thread only (the web server's), which also
 // reads the files and draws the pictures (fonts need a QGuiApplication in the process).
@@ -63,7 +64,7 @@ public:
 
 private:
     struct Kept {
-        quint64 number = 0;
+        QByteArray version;
         QString host;
         QByteArray contentType;
         QByteArray body;
@@ -75,6 +76,9 @@ private:
     // The answer kept under key for this stand, or made by make and kept.
     WebAnswer KeptOrMade(const QString& key, const WebRequest& request, const StandFigures& stand,
                          const Maker& make);
+    // The same, kept by another version than the measurement number.
+    WebAnswer KeptOrMade(const QString& key, const WebRequest& request, const StandFigures& stand,
+                         const QByteArray& version, const Maker& make);
     RangeQuality Range(const StandFigures& stand, QDate first, QDate last);
     WebAnswer StaticFile(const QString& resource, const QByteArray& contentType,
                          const WebRequest& request) const;

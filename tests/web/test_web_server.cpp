@@ -520,6 +520,26 @@ private slots:
         QCOMPARE(Get(path, "If-None-Match: " + after.Header("ETag") + "\r\n").status, 304);
     }
 
+    // A past day's chart stays as it was when today is measured on (no drawing, 304 with its
+    // tag); a change of its file makes it new.
+    void pastDayChartFollowsItsFileOnly() {
+        const QByteArray path = "/bild/tag/" + Day(1).toString(Qt::ISODate).toLatin1() + ".png";
+        const QByteArray tag = Get(path).Header("ETag");
+        const qint64 made = Made();
+        SetStand(kHost, stand_->Figures().number + 1);
+        QCOMPARE(Get(path, "If-None-Match: " + tag + "\r\n").status, 304);
+        QCOMPARE(Get(path).Header("ETag"), tag);
+        QCOMPARE(Made(), made);
+        QFile log(PingLog::DayFilePath(folder_.Path(), kHost, Day(1)));
+        QVERIFY(log.open(QIODevice::Append));
+        log.write("20:30:00,73800,60,1000\r\n");
+        log.close();
+        const Reply changed = Get(path, "If-None-Match: " + tag + "\r\n");
+        QCOMPARE(changed.status, 200);
+        QVERIFY(changed.Header("ETag") != tag);
+        QCOMPARE(Made(), made + 1);
+    }
+
     // The heatmap at each range and colouring is a picture of its own, kept apart.
     void heatmaps_data() {
         QTest::addColumn<QByteArray>("query");
