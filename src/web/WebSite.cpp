@@ -4,10 +4,11 @@
 #include "WebPictures.h"
 #include "WebResources.h"
 #include "history/DayLogReader.h"
-#include "history/HostLogFiles.h"
+#include "results/PingLog.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -199,22 +200,22 @@ WebAnswer WebSite::Route(const WebRequest& request, const StandFigures& stand) {
         const std::optional<QDate> day = DateIn(path.mid(10, path.size() - 14));
         if (!day)
             return NotFound(path);
-        // A past day's chart changes only with its file: it is kept by the file's size and
-        // time, not drawn again with every measurement of today.
-        std::optional<HostLogFile> file;
-        for (const HostLogFile& listed : ListHostLogFiles(folder_, stand.host))
-            if (listed.day == *day)
-                file = listed;
-        const QByteArray version = *day >= today ? QByteArray::number(stand.number)
-                                   : file
-                                       ? 'f' + QByteArray::number(file->size) + '.' +
-                                             QByteArray::number(file->modified.toMSecsSinceEpoch())
-                                       : QByteArray("f");
+        // The day's file by the name the log gives it (made from the date and the host, never
+        // from the address's text). A past day's chart changes only with its file: it is kept
+        // by the file's size and time, not drawn again with every measurement of today.
+        const QString file = PingLog::DayFilePath(folder_, stand.host, *day);
+        const QFileInfo info(file);
+        const bool logged = !file.isEmpty() && info.isFile();
+        const QByteArray version =
+            *day >= today ? QByteArray::number(stand.number)
+            : logged      ? 'f' + QByteArray::number(info.size()) + '.' +
+                           QByteArray::number(info.lastModified().toMSecsSinceEpoch())
+                     : QByteArray("f");
         return KeptOrMade(QStringLiteral("bild ") + day->toString(Qt::ISODate), request, stand,
                           version, [&] {
                               DaySampleSet samples(*day);
-                              if (file)
-                                  samples = ReadDayLog(file->path, *day).samples;
+                              if (logged)
+                                  samples = ReadDayLog(file, *day).samples;
                               return WebAnswer{200, kPng, PngOf(DayChartImage(samples)), {}, {}};
                           });
     }

@@ -2,9 +2,9 @@
 // files in the program's data folder and the program's own resources. Read-only: GET and HEAD
 // only (every other method 405). Only the addresses of a fixed list answer; a date in an
 // address is taken only in the form yyyy-MM-dd and becomes a QDate before any file is looked
-// for, and the files are those the folder's listing gives for the host (ListHostLogFiles):
-// nothing from an address ever names a file. The page, its script and its style come from the
-// program's resources.
+// for, and the files are those the log names for the host and that date (the quality reader's
+// listing, PingLog::DayFilePath): nothing from an address ever names a file. The page, its script
+// and its style come from the program's resources.
 //
 // Every JSON answer and picture is kept with the measurement number it was made at and made
 // again only when a newer measurement came (or the host changed); a past day's chart is kept
