@@ -291,7 +291,8 @@ web)
     grep -qi '^content-type: text/html' "$work/page.head" || fail "the page is not HTML"
     [ "$(json "/api/tag/$(date -d yesterday +%F)" "['messungen']")" = 105 ] || fail "yesterday's measurements"
     [ "$(json "/api/tag/$(date -d yesterday +%F)" "['ausfaelle'][0]['dauerSekunden']")" = 300 ] || fail "the planted outage"
-    curl -sf "$base/bild/tag/$(date +%F).png" | head -c 8 | od -An -tx1 | grep -q '89 50 4e 47' || fail "today's chart is no PNG"
+    curl -sf -o "$work/today.png" "$base/bild/tag/$(date +%F).png" || fail "no chart of today"
+    [ "$(head -c 4 "$work/today.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "today's chart is no PNG"
     number=$(json /api/stand "['nummer']")
     wait_for 10 bash -c "$(declare -f json); base=$base; [ \"\$(json /api/stand \"['nummer']\")\" -gt $number ]" \
         || fail "the measurement number did not grow"
