@@ -61,10 +61,13 @@ void HeadlessProgram::Start() {
     // Measuring is on from the start, whatever PingOnStartup says.
     if (!state_.MeasuringOn)
         scheduler_->ToggleMeasuring(false);
-    web_ = std::make_unique<WebPublisher>(setup_.appFolder, *cycle_, line_, [this] {
-        return WebPublisher::Basics{state_.HostName, state_.MeasuringOn};
-    });
-    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &line_, web_->Pages());
+    // The web page only where the server runs that serves it.
+    if (ReadMetricsOptions(profile_).Enabled())
+        web_ = std::make_unique<WebPublisher>(setup_.appFolder, *cycle_, line_, [this] {
+            return WebPublisher::Basics{state_.HostName, state_.MeasuringOn};
+        });
+    metrics_ =
+        MetricsPublisher::Start(profile_, *cycle_, &line_, web_ ? web_->Pages() : PageServer());
     tick_.start();
 }
 

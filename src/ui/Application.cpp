@@ -126,12 +126,14 @@ void Application::Form_Load() {
     chart_.DrawChartAxes();       // 10
     chartSamples_->RedrawToday(); //    the day so far, from today's log file
     form.DoPinkChk()->setFocus(); // 11
-    web_ = std::make_unique<WebPublisher>(
-        setup_.appFolder, *cycle_, trayAlerts_->Alerts().Watch(), [this] {
-            return WebPublisher::Basics{state_.HostName, state_.MeasuringOn};
-        });
-    metrics_ =
-        MetricsPublisher::Start(profile_, *cycle_, &trayAlerts_->Alerts().Watch(), web_->Pages());
+    // The web page only where the server runs that serves it.
+    if (ReadMetricsOptions(profile_).Enabled())
+        web_ = std::make_unique<WebPublisher>(
+            setup_.appFolder, *cycle_, trayAlerts_->Alerts().Watch(), [this] {
+                return WebPublisher::Basics{state_.HostName, state_.MeasuringOn};
+            });
+    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &trayAlerts_->Alerts().Watch(),
+                                       web_ ? web_->Pages() : PageServer());
 }
 
 void Application::BringToFront() {
