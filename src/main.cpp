@@ -55,7 +55,12 @@ int main(int argc, char* argv[]) {
         Print(stderr, UsageErrorText(programName, line.error));
         return kExitUsage;
     case StartMode::Headless: {
-        QCoreApplication app(argc, argv);
+        // The web page's pictures need fonts and a painter, never a display: the offscreen
+        // platform, whatever the environment names. Qt's own warnings (a missing
+        // XDG_RUNTIME_DIR on a server) stay out of the journal's status lines.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(QuietQtWarnings);
+        QGuiApplication app(argc, argv);
         return RunHeadless(app);
     }
     case StartMode::Report: {

@@ -42,6 +42,8 @@ public:
 
     bool IsDown() const { return down_; }
     qint32 FailuresInRow() const { return failures_; }
+    // The first measurement of the current streak without a reply (invalid without one).
+    QDateTime FirstFailure() const { return failures_ > 0 ? firstFailure_ : QDateTime(); }
 
     static constexpr qint32 kSilentDownAfter = 3;
 

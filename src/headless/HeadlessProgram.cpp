@@ -52,6 +52,7 @@ void HeadlessProgram::LoadFromSettingsFile() {
 void HeadlessProgram::ApplyPathTrace() {
     if (!pathTrace_) {
         path_.reset(); // stops the trace; the minute gathered so far is written
+        webPath_.Follow(nullptr);
         return;
     }
     if (!path_) {
@@ -62,6 +63,7 @@ void HeadlessProgram::ApplyPathTrace() {
         if (metrics_)
             metrics_->ShowPath(*path_);
         path_->SetRecording(true);
+        webPath_.Follow(path_.get());
     }
     path_->SetTarget(state_.HostName, state_.IntervalSeconds * 1000);
 }
@@ -93,7 +95,16 @@ void HeadlessProgram::Start() {
     // Measuring is on from the start, whatever PingOnStartup says.
     if (!state_.MeasuringOn)
         scheduler_->ToggleMeasuring(false);
-    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &line_);
+    // The web page only where the server runs that serves it.
+    if (ReadMetricsOptions(profile_).Enabled())
+        web_ = std::make_unique<WebPublisher>(
+            setup_.appFolder, *cycle_, line_,
+            [this] {
+                return WebPublisher::Basics{state_.HostName, state_.MeasuringOn};
+            },
+            webPath_.Source());
+    metrics_ =
+        MetricsPublisher::Start(profile_, *cycle_, &line_, web_ ? web_->Pages() : PageServer());
     ApplyPathTrace();
     tick_.start();
 }

@@ -1,10 +1,11 @@
 // The program without a window (--headless): the same settings file, schedule, probe, status
 // texts and log files as the window, measuring from the start; the status texts go to
 // standard output, each change of the line's state ("schlecht", "antwortet nicht", and back)
-// as a line of its own, and the metrics page is served when the settings ask for it. With
-// PathTrace=1 the path to the host is traced and recorded all the time, each new verdict over it
-// is a line of its own, and the page shows the hops. Everything
-// here runs on the main thread of a QCoreApplication; the lookup and the echo wait on the ping
+// as a line of its own, and the metrics page and the web page are served when the settings ask
+// for them. With PathTrace=1 the path to the host is traced and recorded all the time, each new
+// verdict over it is a line of its own, and both pages show the hops. Everything here runs on
+// the main thread of the application (a QGuiApplication on the offscreen platform, for the web
+// page's pictures); the lookup and the echo wait on the ping
 // cycle's worker thread, so a signal is answered at once even while a lookup hangs.
 #pragma once
 
@@ -23,6 +24,8 @@
 #include "probe/EchoProbe.h"
 #include "quality/LineWatch.h"
 #include "results/PingLog.h"
+#include "web/WebPathFeed.h"
+#include "web/WebPublisher.h"
 
 #include <QObject>
 #include <QTimer>
@@ -89,6 +92,8 @@ private:
     std::unique_ptr<MonitorScheduler> scheduler_;
     LineWatch line_;
     QTimer tick_;
+    WebPathFeed webPath_;               // the path as the web page's thread reads it
+    std::unique_ptr<WebPublisher> web_; // the web page beside the metrics
     std::unique_ptr<MetricsPublisher> metrics_;
     bool pathTrace_ = false;
     std::unique_ptr<PathSession> path_;

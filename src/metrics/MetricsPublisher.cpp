@@ -3,8 +3,9 @@
 #include <cstdio>
 
 MetricsPublisher::MetricsPublisher(const MetricsOptions& options, PingCycle& cycle,
-                                   const LineWatch* line) {
-    listening_ = server_.Start(options.address, options.port, options.webHostNames);
+                                   const LineWatch* line, PageServer pages) {
+    listening_ =
+        server_.Start(options.address, options.port, options.webHostNames, std::move(pages));
     if (!listening_)
         return;
     // The board is shared with the listener, so that a listener call never finds it gone.
@@ -25,7 +26,7 @@ void MetricsPublisher::ShowPath(PathSession& session) {
 }
 
 std::unique_ptr<MetricsPublisher> MetricsPublisher::Start(ProfileAccess& profile, PingCycle& cycle,
-                                                          const LineWatch* line) {
+                                                          const LineWatch* line, PageServer pages) {
     const MetricsOptions options = ReadMetricsOptions(profile);
     if (options.port == 0)
         return nullptr;
@@ -35,7 +36,7 @@ std::unique_ptr<MetricsPublisher> MetricsPublisher::Start(ProfileAccess& profile
         std::fprintf(stderr, "Echolotse: MetricsAddress ist keine IP-Adresse; keine Metriken.\n");
         return nullptr;
     }
-    auto publisher = std::make_unique<MetricsPublisher>(options, cycle, line);
+    auto publisher = std::make_unique<MetricsPublisher>(options, cycle, line, std::move(pages));
     if (!publisher->Listening()) {
         std::fprintf(stderr, "Echolotse: Metriken auf %s nicht möglich (Port belegt?).\n",
                      where.constData());

@@ -17,11 +17,13 @@ public:
     // nullptr when MetricsPort is off, or when the page cannot be served (said on stderr).
     // line: the line states, fed by an outcome listener added before this one; read after
     // every measurement (nullptr: no state on the page). It must outlive the cycle's listeners.
+    // pages: the pages served beside /metrics (MetricsServer's PageServer; nullptr: none).
     static std::unique_ptr<MetricsPublisher> Start(ProfileAccess& profile, PingCycle& cycle,
-                                                   const LineWatch* line = nullptr);
+                                                   const LineWatch* line = nullptr,
+                                                   PageServer pages = nullptr);
 
     MetricsPublisher(const MetricsOptions& options, PingCycle& cycle,
-                     const LineWatch* line = nullptr);
+                     const LineWatch* line = nullptr, PageServer pages = nullptr);
     // The path session's rounds go onto the page (the hop families) while it exists.
     void ShowPath(PathSession& session);
 

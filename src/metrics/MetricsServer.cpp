@@ -44,7 +44,8 @@ bool NeverServed(QHttpServerRequest::Method method) {
     return method == M::Unknown || method == M::Connect || method == M::Trace;
 }
 
-void AddRoutes(QHttpServer& http, MetricsBoard& board, const QStringList& hostNames) {
+void AddRoutes(QHttpServer& http, MetricsBoard& board, const QStringList& hostNames,
+               PageServer pages) {
     // First: the rule for the Host of every page but /metrics. Routes added after it (pages,
     // their JSON) are only reached with an allowed Host.
     http.route<ForeignHostRule>(
@@ -66,9 +67,15 @@ void AddRoutes(QHttpServer& http, MetricsBoard& board, const QStringList& hostNa
                board.Render(format));
     });
     // No route: 405 for a method the route above does not take (TRACE, CONNECT, methods Qt
-    // does not name) on /metrics, or for one served nowhere; 404 for every other path.
-    http.setMissingHandler([](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        if (request.url().path() == kMetricsPath || NeverServed(request.method()))
+    // does not name) on /metrics; every other path goes to the pages, or without them 405 for
+    // a method served nowhere and 404 for the rest.
+    http.setMissingHandler([pages = std::move(pages)](const QHttpServerRequest& request,
+                                                      QHttpServerResponder&& responder) {
+        if (request.url().path() == kMetricsPath)
+            Answer(request, std::move(responder), Status::MethodNotAllowed, {}, {}, "GET");
+        else if (pages)
+            pages(request, std::move(responder));
+        else if (NeverServed(request.method()))
             Answer(request, std::move(responder), Status::MethodNotAllowed, {}, {}, "GET");
         else
             Answer(request, std::move(responder), Status::NotFound);
@@ -104,7 +111,7 @@ void MetricsServer::RunOnServingThread(const std::function<void()>& fn) {
 }
 
 bool MetricsServer::Start(const QHostAddress& address, quint16 port,
-                          const QStringList& webHostNames) {
+                          const QStringList& webHostNames, PageServer pages) {
     if (started_)
         return false;
     started_ = true;
@@ -117,14 +124,14 @@ bool MetricsServer::Start(const QHostAddress& address, quint16 port,
     // Blocks only while the sockets are made on the serving thread.
     QMetaObject::invokeMethod(
         home_,
-        [this, address, port, &hostNames, &listening, &bound] {
+        [this, address, port, &hostNames, &listening, &bound, &pages] {
             auto* tcp = new BoundedTcpServer(openConnections_, home_);
             if (!tcp->listen(address, port)) {
                 delete tcp;
                 return;
             }
             auto* http = new QHttpServer(home_);
-            AddRoutes(*http, board_, hostNames);
+            AddRoutes(*http, board_, hostNames, std::move(pages));
             http->bind(tcp);
             listening = true;
             bound = tcp->serverPort();

@@ -3,6 +3,8 @@
 // /metrics answers any Host; every other path answers only a Host that HostHeaderRule allows
 // (the machine's own names and webHostNames) and gives 421 for any other. Each answer goes out
 // through HttpAnswer's Answer (closing the connection where the request asks for it).
+// Pages beside /metrics are served by a PageServer that whoever starts the server hands in
+// (this folder knows nothing of them); without one, every other path is 404.
 // Threads: construct, Start, Port and destroy on one thread (the window's or the headless
 // program's main thread); OpenConnections from any thread. The page is rendered from the
 // board on the serving thread.
@@ -11,11 +13,18 @@
 #include "MetricsBoard.h"
 
 #include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <thread>
+
+// Serves one request for a path other than /metrics whose Host is allowed, whatever its
+// method (it answers 405 itself where it must). Runs on the serving thread and answers
+// through Answer.
+using PageServer = std::function<void(const QHttpServerRequest&, QHttpServerResponder&&)>;
 
 class MetricsServer final {
 public:
@@ -28,8 +37,9 @@ public:
     // Starts listening; false when the address and port cannot be bound (in use, no such
     // address). Port 0 picks a free port (for tests), then Port() tells it. webHostNames are
     // names (as ParseWebHostNames gives them) that pages other than /metrics answer beside
-    // the machine's own.
-    bool Start(const QHostAddress& address, quint16 port, const QStringList& webHostNames = {});
+    // the machine's own. pages serves those pages (nullptr: none).
+    bool Start(const QHostAddress& address, quint16 port, const QStringList& webHostNames = {},
+               PageServer pages = nullptr);
     quint16 Port() const { return port_; }
     // Any thread: connections open right now.
     int OpenConnections() const { return openConnections_; }

@@ -62,6 +62,8 @@ public:
 
     LineState State() const;
     bool IsDown() const { return reach_.IsDown(); }
+    // While "antwortet nicht": the first measurement without a reply of the outage.
+    QDateTime DownSince() const { return reach_.IsDown() ? reach_.FirstFailure() : QDateTime(); }
     WindowFigures Figures() const { return window_.Figures(); }
 
 private:

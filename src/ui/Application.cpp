@@ -155,7 +155,19 @@ void Application::Form_Load() {
     chart_.DrawChartAxes();       // 10
     chartSamples_->RedrawToday(); //    the day so far, from today's log file
     form.DoPinkChk()->setFocus(); // 11
-    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &trayAlerts_->Alerts().Watch());
+    // The web page only where the server runs that serves it.
+    if (ReadMetricsOptions(profile_).Enabled()) {
+        webPath_ = std::make_unique<WebPathFeed>();
+        webPath_->Follow(path_.get());
+        web_ = std::make_unique<WebPublisher>(
+            setup_.appFolder, *cycle_, trayAlerts_->Alerts().Watch(),
+            [this] {
+                return WebPublisher::Basics{state_.HostName, state_.MeasuringOn};
+            },
+            webPath_->Source());
+    }
+    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &trayAlerts_->Alerts().Watch(),
+                                       web_ ? web_->Pages() : PageServer());
     if (metrics_)
         metrics_->ShowPath(*path_); // the hop families while the path is traced
 }

@@ -30,6 +30,8 @@
 #include "system/Autostart.h"
 #include "system/DesktopDocumentOpener.h"
 #include "system/XdgAutostartStore.h"
+#include "web/WebPathFeed.h"
+#include "web/WebPublisher.h"
 
 #include <QObject>
 #include <QString>
@@ -109,6 +111,8 @@ private:
     std::unique_ptr<MonitorScheduler> scheduler_;
     InfoDialogLauncher infoDialog_;
     std::unique_ptr<TrayAlerts> trayAlerts_;
+    std::unique_ptr<WebPathFeed> webPath_;      // the path as the web page's thread reads it
+    std::unique_ptr<WebPublisher> web_;         // the web page beside the metrics
     std::unique_ptr<MetricsPublisher> metrics_; // the metrics page, when the settings ask for it
     SessionEndWatcher sessionEnd_;
     std::unique_ptr<ChartSamples> chartSamples_;

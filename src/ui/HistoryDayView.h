@@ -4,9 +4,9 @@
 // day's file is read off the window's thread (DayLogLoader). Window's thread only.
 #pragma once
 
-#include "PastDayChart.h"
 #include "history/DayLogLoader.h"
 #include "history/DaySampleSet.h"
+#include "pictures/PastDayChart.h"
 
 #include <QDate>
 #include <QList>

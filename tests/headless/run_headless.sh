@@ -5,7 +5,8 @@
 # ECHOLOTSE_REQUIRE_NETNS=1.
 #
 #   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile,
-#                                        lossy_line, pipes, signals, settings_at_name, long_path
+#                                        lossy_line, pipes, signals, settings_at_name, long_path,
+#                                        web
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
@@ -145,7 +146,7 @@ prometheus)
     promtool check metrics <"$work/metrics.txt" || fail "promtool refused the page"
     curl -sf -H 'Accept: application/openmetrics-text; version=1.0.0' "http://127.0.0.1:$port/metrics" >"$work/openmetrics.txt"
     [ "$(tail -n 1 "$work/openmetrics.txt")" = "# EOF" ] || fail "OpenMetrics page does not end in # EOF"
-    [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/")" = 404 ] || fail "/ is not 404"
+    [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/nichts")" = 404 ] || fail "/nichts is not 404"
     [ "$(curl -s -o /dev/null -w '%{http_code}' -X POST "http://127.0.0.1:$port/metrics")" = 405 ] || fail "POST is not 405"
 
     prom_port=$(free_port)
@@ -266,6 +267,40 @@ lossy_line)
         [ "$(lines_with "127.0.0.1 $what")" = 1 ] || fail "not one line \"$what\""
     done
     [ "$(grep -c 'Echolotse: ' "$work/stdout.txt")" = 4 ] || fail "more than the four changes of state"
+    ;;
+web)
+    # The web page from the program without a window (a QGuiApplication on the offscreen
+    # platform, no display): the page, the JSON of a generated day log with a planted outage,
+    # today's chart as PNG, the measurement number growing, and a hostile host name from the
+    # settings as plain JSON text after SIGHUP.
+    port=$(free_port)
+    yesterday_log="$folder/127.0.0.1@$(date -d yesterday +%Y.%m.%d)-PINGPROTOKOLL.CSV"
+    {
+        printf 'Time,TimeInSec,IntervalInSec,PingInMilliSec\r\n'
+        for i in $(seq 0 99); do printf '00:00:00,%d,60,10\r\n' $((i * 60)); done
+        for i in $(seq 100 104); do printf '00:00:00,%d,60,1000\r\n' $((i * 60)); done
+    } >"$yesterday_log"
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nMetricsPort='"$port"$'\r\n'
+    start_program
+    base="http://127.0.0.1:$port"
+    json() { curl -sf "$base$1" | /usr/bin/python3 -c "import json, sys; print(json.load(sys.stdin)$2)"; }
+    wait_for 20 bash -c "$(declare -f json); base=$base; [ \"\$(json /api/stand \"['nummer']\")\" -ge 1 ]" \
+        || fail "no measurement on /api/stand: $(curl -s "$base/api/stand")"
+    curl -sf -D "$work/page.head" "$base/" >"$work/page.htm" || fail "no page at /"
+    grep -qi "^content-security-policy: default-src 'none'" "$work/page.head" || fail "the page has no CSP"
+    grep -qi '^content-type: text/html' "$work/page.head" || fail "the page is not HTML"
+    [ "$(json "/api/tag/$(date -d yesterday +%F)" "['messungen']")" = 105 ] || fail "yesterday's measurements"
+    [ "$(json "/api/tag/$(date -d yesterday +%F)" "['ausfaelle'][0]['dauerSekunden']")" = 300 ] || fail "the planted outage"
+    curl -sf -o "$work/today.png" "$base/bild/tag/$(date +%F).png" || fail "no chart of today"
+    [ "$(head -c 4 "$work/today.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "today's chart is no PNG"
+    number=$(json /api/stand "['nummer']")
+    wait_for 10 bash -c "$(declare -f json); base=$base; [ \"\$(json /api/stand \"['nummer']\")\" -gt $number ]" \
+        || fail "the measurement number did not grow"
+    settings $'Interval=0\r\nServer=<img src=x onerror=alert(1)>\r\nMetricsPort='"$port"$'\r\n'
+    kill -HUP "$program_pid"
+    wait_for 10 bash -c "$(declare -f json); base=$base; [ \"\$(json /api/stand \"['host']\")\" = '<img src=x onerror=alert(1)>' ]" \
+        || fail "the hostile host name is not plain JSON text: $(curl -s "$base/api/stand")"
+    stop_program
     ;;
 pipes)
     # Standard output whose reader has gone (`| head -1`): no SIGPIPE ends the program, rows

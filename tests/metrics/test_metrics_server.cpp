@@ -1,5 +1,6 @@
 // The metrics page over real TCP on loopback: what each request gets, and that slow, large and
 // many clients neither stop the page from being served nor pile up connections.
+#include "HttpAsk.h"
 #include "metrics/BoundedTcpServer.h"
 #include "metrics/ConnectionRateLimit.h"
 #include "metrics/MetricsServer.h"
@@ -24,46 +25,10 @@ namespace {
 
 constexpr int kDeadlineMs = 10'000;
 
-struct Reply {
-    int status = 0;
-    QByteArray head;
-    QByteArray body;
-};
+using Reply = HttpReply;
 
-// Sends raw bytes and reads the whole reply (the server answers with a length).
-// from: the client's own address (127.0.0.1 when null).
 Reply Ask(quint16 port, const QByteArray& request, const QHostAddress& from = {}) {
-    QTcpSocket socket;
-    if (!from.isNull())
-        socket.bind(from);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(kDeadlineMs))
-        return {};
-    socket.write(request);
-    QByteArray data;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kDeadlineMs) {
-        const qsizetype end = data.indexOf("\r\n\r\n");
-        if (end >= 0) {
-            const QByteArray head = data.left(end);
-            qsizetype length = 0;
-            for (const QByteArray& line : head.split('\n'))
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            if (data.size() >= end + 4 + length) {
-                Reply reply;
-                reply.head = head;
-                reply.status = head.mid(9, 3).toInt();
-                reply.body = data.mid(end + 4, length);
-                return reply;
-            }
-        }
-        if (!socket.waitForReadyRead(200) && socket.state() != QAbstractSocket::ConnectedState)
-            break;
-        data += socket.readAll();
-    }
-    return {};
+    return AskHttp(port, request, from, kDeadlineMs);
 }
 
 QByteArray Get(const QByteArray& path, const QByteArray& extra = {}) {

@@ -1,5 +1,6 @@
 #include "PastDayChart.h"
 
+#include <QPainter>
 #include <QSignalBlocker>
 
 PastDayChart::PastDayChart(QColor frame, QColor frameText, QColor canvas, QColor canvasText,
@@ -27,4 +28,11 @@ void PastDayChart::Draw(const DaySampleSet& day) {
     }
     emit surfaces_.labelFrame.Changed();
     emit surfaces_.canvas.Changed();
+}
+
+QImage PastDayChart::Composed() const {
+    QImage whole = surfaces_.labelFrame.Image().convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&whole);
+    painter.drawImage(kCanvasPosition, surfaces_.canvas.Image());
+    return whole;
 }

@@ -1,6 +1,8 @@
-// A past day's chart for the history window: its own two surfaces, drawn by the main window's
-// DayChart (axes, one bar per sample in the log's order, the grid over them), so a day looks
-// here exactly as it looked in the main window. Nothing is logged. Window's thread only.
+// A past day's chart for the history window and the web page: its own two surfaces, drawn by
+// the main window's DayChart (axes, one bar per sample in the log's order, the grid over
+// them), so a day looks there exactly as it looked in the main window. Nothing is logged.
+// One thread: the one that made it (the window's, or the web server's); fonts need a
+// QGuiApplication.
 #pragma once
 
 #include "common/Clock.h"
@@ -23,6 +25,9 @@ public:
 
     DrawingSurface& LabelFrame() { return surfaces_.labelFrame; }
     DrawingSurface& Canvas() { return surfaces_.canvas; }
+
+    // Both pictures as the main window shows them: the canvas inside the label frame.
+    QImage Composed() const;
 
 private:
     DayChartSurfaces surfaces_;
