@@ -1,0 +1,13 @@
+echolotse_add_test(test_hop_rounds SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hop_rounds.cpp)
+echolotse_add_test(test_hop_answers SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hop_answers.cpp)
+
+# The tracer as a whole in the path lab (tests/path/lab.sh): network namespaces with routers,
+# loss and limits made with nftables, mtr beside it. Root only; skips (77) without it.
+add_executable(path_lab_tracer ${CMAKE_CURRENT_LIST_DIR}/path_lab_tracer.cpp)
+target_link_libraries(path_lab_tracer PRIVATE echolotse_path echolotse_core)
+foreach(case_name plain loss_and_limit silent route_change)
+    add_test(NAME path_lab_${case_name}
+        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_path_lab.sh $<TARGET_FILE:path_lab_tracer>
+            ${case_name})
+    set_tests_properties(path_lab_${case_name} PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77)
+endforeach()
