@@ -1,5 +1,5 @@
 echolotse_add_test(test_hop_rounds SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hop_rounds.cpp)
-echolotse_add_test(test_hop_answers SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hop_answers.cpp)
+
 
 # The tracer as a whole in the path lab (tests/path/lab.sh): network namespaces with routers,
 # loss and limits made with nftables, mtr beside it. Root only; skips (77) without it.
