@@ -37,6 +37,10 @@
 #   lab_silent NODE            NODE never sends time-exceeded: a hop that never answers
 #   lab_route_change           hop 2 becomes r2b (r1 and r3 route through it)
 #   lab_teardown               removes every namespace and file of the lab (also by the trap)
+#   lab_wait_for S CMD...      runs CMD every 0.1 s until it succeeds, for at most S seconds
+#   lab_fail TEXT FILE...      says TEXT and the last lines of each FILE that is not empty on
+#                              standard error, then exits 1
+#   lab_end_started            kills every process whose id a script put into LAB_PIDS
 #
 # Variables after lab_setup: LAB_PREFIX, LAB_NS_<node> (the namespace names), and the
 # addresses LAB_HOP1..LAB_HOP4, LAB_HOP2B, LAB_HOP3B and the same with _6 for IPv6.
@@ -244,4 +248,31 @@ lab_teardown() {
     done
     rm -rf "/etc/netns/$LAB_PREFIX-client"
     LAB_SETUP_DONE=
+}
+
+lab_wait_for() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+
+lab_fail() {
+    echo "$1" >&2
+    shift
+    local file
+    for file in "$@"; do
+        [ -s "$file" ] && { echo "--- $file (last lines)" >&2; tail -n 40 "$file" >&2; }
+    done
+    exit 1
+}
+
+LAB_PIDS=()
+lab_end_started() {
+    local pid
+    for pid in "${LAB_PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
 }

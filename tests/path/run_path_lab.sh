@@ -23,24 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 lab_setup
 
-fail() {
-    echo "path lab $case_name: $*" >&2
-    local file
-    for file in "$work"/*.txt; do
-        [ -s "$file" ] && { echo "--- $file" >&2; cat "$file" >&2; }
-    done
-    exit 1
-}
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.1
-    done
-}
+fail() { lab_fail "path lab $case_name: $*" "$work"/*.txt; }
 
 # The tracer's summary line of a hop: "sent lost addresses".
 hop_of() { awk -v hop="$2" '$1 == "hop" && $2 == hop { print $4, $6, $8 }' "$1"; }
@@ -152,7 +135,7 @@ silent)
 route_change)
     trace host.strecke.test 10 >"$work/tracer.txt" 2>"$work/errors.txt" &
     ours=$!
-    wait_for 30 grep -q '^round 4 ' "$work/tracer.txt" || fail "no fourth round"
+    lab_wait_for 30 grep -q '^round 4 ' "$work/tracer.txt" || fail "no fourth round"
     lab_route_change
     wait "$ours" || fail "tracer ended with $?"
     read -r _ _ addresses <<<"$(hop_of "$work/tracer.txt" 2)"
