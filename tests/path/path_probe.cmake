@@ -1,4 +1,5 @@
 echolotse_add_test(test_hop_rounds SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hop_rounds.cpp)
+echolotse_add_test(test_linux_path_tracer SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_linux_path_tracer.cpp TIMEOUT 120)
 
 
 # The tracer as a whole in the path lab (tests/path/lab.sh): network namespaces with routers,
