@@ -7,6 +7,7 @@
 #   run_path_lab.sh <path_lab_tracer> <case>
 #     plain           IPv4 and IPv6 side by side: hops r1, r2, r3, host, nothing lost, the
 #                     host's distance learnt (one request per round reaches the host)
+#     raw_socket      the same over the raw socket fallback (the client's ping_group_range shut)
 #     loss_and_limit  every 5th request lost at r2, r1's time-exceeded limited; mtr beside
 #                     it: same hop addresses, the same loss at the host within a few points
 #     silent          r2 never answers: hop 2 shown without address, the hops after it whole
@@ -74,6 +75,7 @@ plain)
     expect_hop "$work/ipv6.txt" 4 6 0 "$LAB_HOP4_6"
     for file in ipv4 ipv6; do
         [ -z "$(hop_of "$work/$file.txt" 5)" ] || fail "$file: a hop after the host"
+        [ "$(grep -c '^round' "$work/$file.txt")" = 6 ] || fail "$file: not 6 rounds"
         [ "$(grep -c ' 4:[^ ]*:reached:[0-9]*$' "$work/$file.txt")" = 6 ] ||
             fail "$file: not every round ends at the host"
         [ "$(grep -c 'time-exceeded' "$work/$file.txt")" = 6 ] || fail "$file: hops not numbered"
@@ -83,6 +85,21 @@ plain)
     for family in icmp icmpv6; do
         reached=$(counted_at_host "$family")
         [ "$reached" = 6 ] || fail "$reached $family requests reached the host in 6 rounds"
+    done
+    ;;
+raw_socket)
+    lab_client sysctl -qw net.ipv4.ping_group_range="1 0"
+    trace host.strecke.test 4 >"$work/ipv4.txt" 2>"$work/ipv4-errors.txt" &
+    ipv4=$!
+    trace host-6.strecke.test 4 >"$work/ipv6.txt" 2>"$work/ipv6-errors.txt" &
+    ipv6=$!
+    wait "$ipv4" || fail "IPv4 tracer ended with $?"
+    wait "$ipv6" || fail "IPv6 tracer ended with $?"
+    for hop in 1 2 3 4; do
+        address_var="LAB_HOP$hop"
+        expect_hop "$work/ipv4.txt" "$hop" 4 0 "${!address_var}"
+        address_var="LAB_HOP${hop}_6"
+        expect_hop "$work/ipv6.txt" "$hop" 4 0 "${!address_var}"
     done
     ;;
 loss_and_limit)
