@@ -91,8 +91,10 @@ void HopRounds::Sent(const Due& due, qint64 nowNs, qint64 wallMs, bool sendOk) {
     request.sentAtNs = nowNs;
     request.probe.sentAtMs = wallMs;
     if (!sendOk) {
+        // The hops after it would fail alike (no route, a filter, no buffers): the round ends.
         request.probe.outcome = HopOutcome::SendFailed;
         request.done = true;
+        round->endHop = std::min(round->endHop.value_or(due.hop), due.hop);
     }
 }
 

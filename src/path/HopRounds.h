@@ -49,7 +49,8 @@ public:
     };
     // The earliest request not yet sent of every open round.
     std::optional<Due> NextDue() const;
-    // The request went out at nowNs (wallMs), or failed to (sendOk false).
+    // The request went out at nowNs (wallMs), or failed to (sendOk false), which ends the round
+    // there.
     void Sent(const Due& due, qint64 nowNs, qint64 wallMs, bool sendOk);
 
     // An answer read at nowNs: true when it was about one of our open requests (identifier,
@@ -82,7 +83,8 @@ private:
         int number = 0;
         PathRound result;
         std::vector<Request> requests; // hop 1 first
-        std::optional<int> endHop;     // the first hop that the host or an unreachable answered
+        // The first hop that the host or an unreachable answered, or whose request failed.
+        std::optional<int> endHop;
         int plannedHops = 0;
     };
 

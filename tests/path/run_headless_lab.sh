@@ -54,11 +54,12 @@ lab_client mtr -n -j -c "$mtr_rounds" -i 1 -a 10.99.1.3 "$host" >"$work/mtr.json
 mtr_pid=$!
 LAB_PIDS+=("$mtr_pid")
 
-# The day file's rows: "hop address sent lost" summed over every row so far.
+# The day file's rows: "hop address sent lost" summed over every row so far (the address of
+# the latest row in which the hop answered).
 hop_sums() {
     [ -f "$(path_file)" ] || return 0
     tail -n +2 "$(path_file)" | tr -d '\r' | awk -F, '
-        { sent[$3] += $5; lost[$3] += $6; address[$3] = $4 }
+        { sent[$3] += $5; lost[$3] += $6; if ($4 != "???" && $4 != "") address[$3] = $4 }
         END { for (hop in sent) print hop, address[hop], sent[hop], lost[hop] }' | sort -n
 }
 enough_rows() { [ "$(hop_sums | awk '$1 == 4 { print $3 }')" -ge 20 ] 2>/dev/null; }
@@ -123,7 +124,9 @@ lost=$(metric echolotse_hop_lost_total 4 "$LAB_HOP4")
 # The verdict: the loss begins at hop 2 (r2) and reaches the host; the limited hop 1 is not
 # blamed.
 lab_wait_for 30 grep -q 'Verlust ab Hop 2 ' "$work/stdout.txt" || fail "no verdict \"Verlust ab Hop 2\""
-grep -qE '(^|[:] )Verlust ab Hop 2 \(10\.99\.2\.2\)' "$work/stdout.txt" ||
+# The verdict starts the line's text (after the time stamp, the program's or the host's
+# prefix) and names r2 by its address or its name from the lab's /etc/hosts.
+grep -qE '(^|[0-9] |: )Verlust ab Hop 2 \((10\.99\.2\.2|r2\.strecke\.test)' "$work/stdout.txt" ||
     fail "the verdict line does not start with \"Verlust ab Hop 2 (10.99.2.2)\""
 ! grep -q 'Verlust ab Hop 1 ' "$work/stdout.txt" || fail "the limited hop 1 was blamed"
 

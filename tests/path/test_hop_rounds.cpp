@@ -87,7 +87,7 @@ private slots:
     void LongerWayProbedFurther();
     void DistanceForgottenWhenTheHostStaysSilent();
     void RoundsHandedOverInOrder();
-    void FailedSendIsNoLoss();
+    void FailedSendEndsTheRound();
 };
 
 void TestHopRounds::SequenceNamesRoundAndHop_data() {
@@ -261,17 +261,20 @@ void TestHopRounds::RoundsHandedOverInOrder() {
     QVERIFY(rounds.IsEmpty());
 }
 
-void TestHopRounds::FailedSendIsNoLoss() {
+void TestHopRounds::FailedSendEndsTheRound() {
     HopRounds rounds(kIntervalNs, kDeadlineNs);
     rounds.Open(0, 0, 0, QStringLiteral("host"), kHost);
     const HopRounds::Due due = *rounds.NextDue();
     rounds.Sent(due, 0, 7, false);
     QVERIFY(!rounds.Take(TimeExceeded(0, 1), kIdentifier, kMs)); // it never went out
-    SendDue(rounds, kIntervalNs);
-    rounds.Expire(3 * kIntervalNs);
+    // The round ends there: the next hops would fail alike.
+    QVERIFY(!rounds.NextDue());
     const std::vector<PathRound> finished = rounds.TakeFinished();
+    QCOMPARE(finished.size(), std::size_t(1));
+    QCOMPARE(finished[0].hops.size(), std::size_t(1));
     QCOMPARE(finished[0].hops[0].outcome, HopOutcome::SendFailed);
     QCOMPARE(finished[0].hops[0].sentAtMs, 7);
+    QCOMPARE(rounds.KnownDistance(), std::optional<int>()); // no distance learnt from it
 }
 
 QTEST_APPLESS_MAIN(TestHopRounds)
