@@ -11,8 +11,6 @@
 #include <cstring>
 #include <ctime>
 
-#include <arpa/inet.h>
-#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
