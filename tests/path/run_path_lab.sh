@@ -75,7 +75,7 @@ plain)
     expect_hop "$work/ipv6.txt" 4 6 0 "$LAB_HOP4_6"
     for file in ipv4 ipv6; do
         [ -z "$(hop_of "$work/$file.txt" 5)" ] || fail "$file: a hop after the host"
-        [ "$(grep -c '^round' "$work/$file.txt")" = 6 ] || fail "$file: not 6 rounds"
+        [ "$(grep -c '^round [0-9]' "$work/$file.txt")" = 6 ] || fail "$file: not 6 rounds"
         [ "$(grep -c ' 4:[^ ]*:reached:[0-9]*$' "$work/$file.txt")" = 6 ] ||
             fail "$file: not every round ends at the host"
         [ "$(grep -c 'time-exceeded' "$work/$file.txt")" = 6 ] || fail "$file: hops not numbered"
