@@ -5,9 +5,10 @@
 # ECHOLOTSE_REQUIRE_NETNS=1.
 #
 #   run_path_lab.sh <path_lab_tracer> <case>
-#     plain           IPv4 and IPv6 side by side: hops r1, r2, r3, host, nothing lost, the
-#                     host's distance learnt (one request per round reaches the host)
-#     raw_socket      the same over the raw socket fallback (the client's ping_group_range shut)
+#     plain           IPv4 and IPv6 side by side, over the datagram socket and over the raw
+#                     fallback (the client's ping_group_range shut): hops r1, r2, r3, host,
+#                     nothing lost, the host's distance learnt (one request per round reaches
+#                     the host)
 #     loss_and_limit  every 5th request lost at r2, r1's time-exceeded limited; mtr beside
 #                     it: same hop addresses, the same loss at the host within a few points
 #     silent          r2 never answers: hop 2 shown without address, the hops after it whole
@@ -63,43 +64,39 @@ plain)
     ipv4=$!
     trace host-6.strecke.test 6 >"$work/ipv6.txt" 2>"$work/ipv6-errors.txt" &
     ipv6=$!
-    wait "$ipv4" || fail "IPv4 tracer ended with $?"
-    wait "$ipv6" || fail "IPv6 tracer ended with $?"
-    expect_hop "$work/ipv4.txt" 1 6 0 "$LAB_HOP1"
-    expect_hop "$work/ipv4.txt" 2 6 0 "$LAB_HOP2"
-    expect_hop "$work/ipv4.txt" 3 6 0 "$LAB_HOP3"
-    expect_hop "$work/ipv4.txt" 4 6 0 "$LAB_HOP4"
-    expect_hop "$work/ipv6.txt" 1 6 0 "$LAB_HOP1_6"
-    expect_hop "$work/ipv6.txt" 2 6 0 "$LAB_HOP2_6"
-    expect_hop "$work/ipv6.txt" 3 6 0 "$LAB_HOP3_6"
-    expect_hop "$work/ipv6.txt" 4 6 0 "$LAB_HOP4_6"
-    for file in ipv4 ipv6; do
+    # Once these two hold their datagram sockets, the client's ping_group_range is shut: two
+    # more tracers beside them can only open the raw socket (as root).
+    lab_wait_for 30 grep -q '^round 1 ' "$work/ipv4.txt" || fail "no first IPv4 round"
+    lab_wait_for 30 grep -q '^round 1 ' "$work/ipv6.txt" || fail "no first IPv6 round"
+    lab_client sysctl -qw net.ipv4.ping_group_range="1 0"
+    trace host.strecke.test 4 >"$work/raw-ipv4.txt" 2>"$work/raw-ipv4-errors.txt" &
+    raw4=$!
+    trace host-6.strecke.test 4 >"$work/raw-ipv6.txt" 2>"$work/raw-ipv6-errors.txt" &
+    raw6=$!
+    for tracer_pid in "$ipv4" "$ipv6" "$raw4" "$raw6"; do
+        wait "$tracer_pid" || fail "a tracer ended with $?"
+    done
+    for file in ipv4 ipv6 raw-ipv4 raw-ipv6; do
+        rounds=6
+        [[ $file == raw-* ]] && rounds=4
+        suffix=
+        [[ $file == *ipv6 ]] && suffix=_6
+        for hop in 1 2 3 4; do
+            address_var="LAB_HOP$hop$suffix"
+            expect_hop "$work/$file.txt" "$hop" "$rounds" 0 "${!address_var}"
+        done
         [ -z "$(hop_of "$work/$file.txt" 5)" ] || fail "$file: a hop after the host"
-        [ "$(grep -c '^round [0-9]' "$work/$file.txt")" = 6 ] || fail "$file: not 6 rounds"
-        [ "$(grep -c ' 4:[^ ]*:reached:[0-9]*$' "$work/$file.txt")" = 6 ] ||
+        [ "$(grep -c '^round [0-9]' "$work/$file.txt")" = "$rounds" ] || fail "$file: not $rounds rounds"
+        [ "$(grep -c ' 4:[^ ]*:reached:[0-9]*$' "$work/$file.txt")" = "$rounds" ] ||
             fail "$file: not every round ends at the host"
-        [ "$(grep -c 'time-exceeded' "$work/$file.txt")" = 6 ] || fail "$file: hops not numbered"
+        [ "$(grep -c 'time-exceeded' "$work/$file.txt")" = "$rounds" ] ||
+            fail "$file: hops not numbered"
     done
     # Stopping at the host and the distance learnt: each round sends one request that reaches
     # the host (hop 4), not one for every hop limit beyond it.
     for family in icmp icmpv6; do
         reached=$(counted_at_host "$family")
-        [ "$reached" = 6 ] || fail "$reached $family requests reached the host in 6 rounds"
-    done
-    ;;
-raw_socket)
-    lab_client sysctl -qw net.ipv4.ping_group_range="1 0"
-    trace host.strecke.test 4 >"$work/ipv4.txt" 2>"$work/ipv4-errors.txt" &
-    ipv4=$!
-    trace host-6.strecke.test 4 >"$work/ipv6.txt" 2>"$work/ipv6-errors.txt" &
-    ipv6=$!
-    wait "$ipv4" || fail "IPv4 tracer ended with $?"
-    wait "$ipv6" || fail "IPv6 tracer ended with $?"
-    for hop in 1 2 3 4; do
-        address_var="LAB_HOP$hop"
-        expect_hop "$work/ipv4.txt" "$hop" 4 0 "${!address_var}"
-        address_var="LAB_HOP${hop}_6"
-        expect_hop "$work/ipv6.txt" "$hop" 4 0 "${!address_var}"
+        [ "$reached" = 10 ] || fail "$reached $family requests reached the host in 10 rounds"
     done
     ;;
 loss_and_limit)
