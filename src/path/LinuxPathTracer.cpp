@@ -166,7 +166,13 @@ private:
         if (lookup_ || now < nextRoundNs_)
             return;
         lookup_ = std::make_shared<LookupJob>();
-        StartLookup(lookup_, host_, shared_->waker);
+        // A typed address needs no lookup (and no thread for one); a name is looked up afresh.
+        if (const std::optional<IpAddress> typed = EchoDestination(host_)) {
+            lookup_->address = typed;
+            lookup_->done = true;
+        } else {
+            StartLookup(lookup_, host_, shared_->waker);
+        }
         // The next round keeps the beat; after a long lookup it starts an interval later
         // instead of catching up in a burst.
         nextRoundNs_ = std::max(nextRoundNs_ + qint64(intervalMs_) * 1000000, now);
