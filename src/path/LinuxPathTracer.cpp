@@ -173,8 +173,8 @@ private:
         } else {
             StartLookup(lookup_, host_, shared_->waker);
         }
-        // The next round keeps the beat; after a long lookup it starts an interval later
-        // instead of catching up in a burst.
+        // The next round keeps the beat; rounds that fell behind (a slow lookup, a stalled
+        // machine) are not caught up in a burst.
         nextRoundNs_ = std::max(nextRoundNs_ + qint64(intervalMs_) * 1000000, now);
     }
 
