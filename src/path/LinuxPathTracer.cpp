@@ -175,7 +175,10 @@ private:
         }
         // The next round keeps the beat; rounds that fell behind (a slow lookup, a stalled
         // machine) are not caught up in a burst.
-        nextRoundNs_ = std::max(nextRoundNs_ + qint64(intervalMs_) * 1000000, now);
+        const qint64 intervalNs = qint64(intervalMs_) * 1000000;
+        nextRoundNs_ += intervalNs;
+        if (nextRoundNs_ <= now)
+            nextRoundNs_ = now + intervalNs;
     }
 
     void OpenRoundWhenLookedUp(qint64 now) {
