@@ -40,7 +40,8 @@
 #   lab_wait_for S CMD...      runs CMD every 0.1 s until it succeeds, for at most S seconds
 #   lab_fail TEXT FILE...      says TEXT and the last lines of each FILE that is not empty on
 #                              standard error, then exits 1
-#   lab_end_started            kills every process whose id a script put into LAB_PIDS
+#   lab_end_started            ends every process whose id a script put into LAB_PIDS
+#                              (SIGTERM, SIGKILL a second later if it is still there)
 #
 # Variables after lab_setup: LAB_PREFIX, LAB_NS_<node> (the namespace names), and the
 # addresses LAB_HOP1..LAB_HOP4, LAB_HOP2B, LAB_HOP3B and the same with _6 for IPv6.
@@ -271,8 +272,14 @@ lab_fail() {
 }
 
 LAB_PIDS=()
+# True when the process is gone or only waits to be reaped.
+_lab_ended() { [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" = Z ]; }
 lab_end_started() {
     local pid
-    for pid in "${LAB_PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    for pid in "${LAB_PIDS[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || continue
+        # Ended as asked; one that ignores it is killed after a second.
+        lab_wait_for 1 _lab_ended "$pid" || kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
+    done
 }
