@@ -5,6 +5,7 @@
 // the message says it holds, also through a control message whose stated length lies. The
 // outcome must agree with a plain walk over the control messages: an error only when one of
 // them is an in-bounds error of our family about our request (or a local one), never a reply.
+// The path tracer's reader of the same message must agree with the quoted bytes and the key.
 //
 // Input (a shorter input is padded with zeros):
 //   0      flags: bit 0 an IPv6 echo; bit 1 the identifier is not checked; bit 2 the message
@@ -183,6 +184,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool onlyQuench =
             std::all_of(possible.begin(), possible.end(), [](qint32 s) { return s == 11016; });
         REQUIRE((match.status == 11016) == onlyQuench);
+    }
+
+    // The path tracer's reading of the same message: whichever request the error quotes, and
+    // the sender when the control data holds its address whole.
+    const std::optional<EchoAnswer> answer = ReadErrorQueueAnswer(message, dataBytes, ipv6);
+    if (answer) {
+        REQUIRE(answer->kind == IcmpMatchKind::Error);
+        REQUIRE(IsStatusCode(answer->status));
+        REQUIRE(quoted.size() >= 8);
+        REQUIRE(answer->identifier == Be16(&quoted[4]) && answer->sequence == Be16(&quoted[6]));
+        REQUIRE(!answer->from || answer->from->isIpv6 == ipv6);
+        REQUIRE(!answer->destination || answer->destination->isIpv6 == ipv6);
+        // An error about the key's request is one to the keyed parser as well.
+        if (AnswersKey(*answer, key))
+            REQUIRE(match.kind == IcmpMatchKind::Error);
     }
     return 0;
 }

@@ -15,3 +15,10 @@
 // An ICMP error of the other family than the key's is not ours; a local error of the socket
 // (e.g. the path MTU) counts, as the fresh socket carried only our one request.
 IcmpMatch ParseErrorQueueMessage(const msghdr& message, std::size_t dataBytes, const EchoKey& key);
+
+// The first ICMP (ICMPv6 when ipv6) error among the message's control messages that quotes an
+// echo request of the family, whichever request it is, with the sender's address (the
+// offender the kernel appends to the error) when the control data holds it whole. For a socket
+// with many requests out (the path tracer), which matches identifier and sequence itself.
+std::optional<EchoAnswer> ReadErrorQueueAnswer(const msghdr& message, std::size_t dataBytes,
+                                               bool ipv6);

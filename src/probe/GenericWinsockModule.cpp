@@ -11,6 +11,20 @@ bool GenericWinsockModule::StartWinsock() {
 
 void GenericWinsockModule::StopWinsock() {}
 
+std::optional<IpAddress> EchoDestination(const QString& address) {
+    if (const std::optional<quint32> ipv4 = ParseDottedQuad(address)) {
+        // 255.255.255.255 equals the failure marker of the classic address conversion.
+        if (*ipv4 == 0xFFFFFFFFu)
+            return std::nullopt;
+        return IpAddress(*ipv4);
+    }
+    std::optional<IpAddress> destination = ParseIpv6Text(address);
+    // An IPv4-mapped address (::ffff:a.b.c.d) names an IPv4 host: ICMPv6 cannot reach it.
+    if (destination && destination->IsIpv4Mapped())
+        destination = IpAddress(destination->MappedIpv4());
+    return destination;
+}
+
 QString GenericWinsockModule::ResolveHost(const QString& host) {
     if (LooksLikeIpv6Address(host)) {
         const std::optional<IpAddress> typed = ParseIpv6Text(host);
@@ -28,17 +42,7 @@ QString GenericWinsockModule::ResolveHost(const QString& host) {
 
 qint32 GenericWinsockModule::SendEcho(const QString& address, const QString& payload,
                                       EchoReply& reply) {
-    std::optional<IpAddress> destination;
-    if (const std::optional<quint32> ipv4 = ParseDottedQuad(address)) {
-        // 255.255.255.255 equals the failure marker of the classic address conversion.
-        if (*ipv4 != 0xFFFFFFFFu)
-            destination = IpAddress(*ipv4);
-    } else {
-        destination = ParseIpv6Text(address);
-        // An IPv4-mapped address (::ffff:a.b.c.d) names an IPv4 host: ICMPv6 cannot reach it.
-        if (destination && destination->IsIpv4Mapped())
-            destination = IpAddress(destination->MappedIpv4());
-    }
+    const std::optional<IpAddress> destination = EchoDestination(address);
     if (!destination)
         return kStatusBadAddress;
     const QByteArray bytes = payload.toUtf8();

@@ -12,6 +12,12 @@
 #include "LinuxIcmpEcho.h"
 #include "NameLookup.h"
 
+#include <optional>
+
+// Where an echo to the address text goes: a strict dotted quad (255.255.255.255 refused) or an
+// IPv6 address text (an IPv4-mapped one as its IPv4 address); nothing for any other text.
+std::optional<IpAddress> EchoDestination(const QString& address);
+
 class GenericWinsockModule : public EchoProbe {
 public:
     static constexpr int kEchoTimeoutMs = 500;

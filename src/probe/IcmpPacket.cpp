@@ -14,14 +14,6 @@ quint32 Read32(std::span<const quint8> bytes, std::size_t at) {
            (quint32(bytes[at + 2]) << 8) | quint32(bytes[at + 3]);
 }
 
-bool IsOurEchoHeader(std::span<const quint8> icmp, quint8 type, const EchoKey& key) {
-    if (icmp.size() < kIcmpHeaderBytes || icmp[0] != type)
-        return false;
-    if (key.checkIdentifier && Read16(icmp, 4) != key.identifier)
-        return false;
-    return Read16(icmp, 6) == key.sequence;
-}
-
 // The IPv4 header at the start of the bytes, if it is one: its length in bytes.
 std::optional<std::size_t> Ipv4HeaderBytes(std::span<const quint8> packet) {
     if (packet.size() < 20 || (packet[0] >> 4) != 4)
@@ -34,14 +26,6 @@ std::optional<std::size_t> Ipv4HeaderBytes(std::span<const quint8> packet) {
 
 constexpr quint8 kProtocolIcmp = 1;
 constexpr quint8 kNextHeaderIcmpv6 = 58;
-
-quint8 RequestType(const EchoKey& key) {
-    return key.destination.isIpv6 ? kIcmpv6EchoRequest : kIcmpEchoRequest;
-}
-
-quint8 ReplyType(const EchoKey& key) {
-    return key.destination.isIpv6 ? kIcmpv6EchoReply : kIcmpEchoReply;
-}
 
 // ICMPv6 errors by the IPv4 code of the same meaning; code -1 stands for every other code
 // of the type. The first row that fits wins.
@@ -65,9 +49,6 @@ constexpr Icmpv6ErrorRow kIcmpv6Errors[] = {
     {kIcmpv6ParameterProblem, -1, kStatusParameterProblem},
 };
 
-IcmpMatch Error(qint32 status) {
-    return {IcmpMatchKind::Error, status};
-}
 } // namespace
 
 quint16 InternetChecksum(std::span<const quint8> bytes) {
@@ -152,72 +133,122 @@ std::optional<qint32> IcmpErrorStatus(int type, int code) {
     }
 }
 
+bool AnswersKey(const EchoAnswer& answer, const EchoKey& key) {
+    if (answer.destination && !(*answer.destination == key.destination))
+        return false;
+    if (key.checkIdentifier && answer.identifier != key.identifier)
+        return false;
+    return answer.sequence == key.sequence;
+}
+
+std::optional<EchoAnswer> ReadDatagramReplyAnswer(std::span<const quint8> packet,
+                                                  const IpAddress& source, bool ipv6) {
+    const quint8 replyType = ipv6 ? kIcmpv6EchoReply : kIcmpEchoReply;
+    if (packet.size() < kIcmpHeaderBytes || packet[0] != replyType || source.isIpv6 != ipv6)
+        return std::nullopt;
+    return EchoAnswer{IcmpMatchKind::Reply, kStatusSuccess,    packet[0], packet[1],
+                      Read16(packet, 4),    Read16(packet, 6), source,    source};
+}
+
+std::optional<EchoAnswer> ReadDatagramErrorAnswer(std::span<const quint8> quotedEcho, quint8 type,
+                                                  quint8 code,
+                                                  std::optional<IpAddress> originalDestination,
+                                                  bool ipv6) {
+    const quint8 requestType = ipv6 ? kIcmpv6EchoRequest : kIcmpEchoRequest;
+    if (quotedEcho.size() < kIcmpHeaderBytes || quotedEcho[0] != requestType)
+        return std::nullopt;
+    if (originalDestination && originalDestination->isIpv6 != ipv6)
+        return std::nullopt;
+    const auto status = ipv6 ? Icmpv6ErrorStatus(type, code) : IcmpErrorStatus(type, code);
+    if (!status)
+        return std::nullopt;
+    return EchoAnswer{
+        IcmpMatchKind::Error, *status,     type, code, Read16(quotedEcho, 4), Read16(quotedEcho, 6),
+        originalDestination,  std::nullopt};
+}
+
+std::optional<EchoAnswer> ReadRawIcmpv6Answer(std::span<const quint8> packet,
+                                              const IpAddress& source) {
+    if (!source.isIpv6 || packet.size() < kIcmpHeaderBytes)
+        return std::nullopt;
+    if (packet[0] == kIcmpv6EchoReply)
+        return ReadDatagramReplyAnswer(packet, source, true);
+    if (!Icmpv6ErrorStatus(packet[0], packet[1]))
+        return std::nullopt; // our own request seen on loopback, neighbour discovery, others
+    // The error quotes the request from its IPv6 header on: version 6, ICMPv6 right after the
+    // fixed header (our requests carry no extension header), then the echo header.
+    const auto quoted = packet.subspan(kIcmpHeaderBytes);
+    if (quoted.size() < kIpv6HeaderBytes + kIcmpHeaderBytes || (quoted[0] >> 4) != 6 ||
+        quoted[6] != kNextHeaderIcmpv6)
+        return std::nullopt;
+    auto answer = ReadDatagramErrorAnswer(quoted.subspan(kIpv6HeaderBytes), packet[0], packet[1],
+                                          IpAddress::Ipv6At(&quoted[24]), true);
+    if (answer)
+        answer->from = source;
+    return answer;
+}
+
+std::optional<EchoAnswer> ReadRawIpv4Answer(std::span<const quint8> packet) {
+    const auto ipBytes = Ipv4HeaderBytes(packet);
+    if (!ipBytes || packet[9] != kProtocolIcmp)
+        return std::nullopt;
+    const auto icmp = packet.subspan(*ipBytes);
+    if (icmp.size() < kIcmpHeaderBytes || InternetChecksum(icmp) != 0)
+        return std::nullopt;
+    const IpAddress source(Read32(packet, 12));
+    if (icmp[0] == kIcmpEchoReply)
+        return ReadDatagramReplyAnswer(icmp, source, false);
+    if (!IcmpErrorStatus(icmp[0], icmp[1]))
+        return std::nullopt; // our own request seen on loopback, redirects, other messages
+    // The error quotes the IP header of the request and at least its 8-byte echo header.
+    const auto quoted = icmp.subspan(kIcmpHeaderBytes);
+    const auto quotedIpBytes = Ipv4HeaderBytes(quoted);
+    if (!quotedIpBytes || quoted[9] != kProtocolIcmp)
+        return std::nullopt;
+    auto answer = ReadDatagramErrorAnswer(quoted.subspan(*quotedIpBytes), icmp[0], icmp[1],
+                                          IpAddress(Read32(quoted, 16)), false);
+    if (answer)
+        answer->from = source;
+    return answer;
+}
+
+namespace {
+IcmpMatch MatchOf(const std::optional<EchoAnswer>& answer, const EchoKey& key) {
+    if (!answer || !AnswersKey(*answer, key))
+        return {};
+    return {answer->kind, answer->status};
+}
+} // namespace
+
 IcmpMatch ParseDatagramReply(std::span<const quint8> packet, const IpAddress& source,
                              const EchoKey& key) {
-    if (source == key.destination && IsOurEchoHeader(packet, ReplyType(key), key))
-        return {IcmpMatchKind::Reply, kStatusSuccess};
-    return {};
+    // A reply counts only from the address the request went to.
+    const auto answer = ReadDatagramReplyAnswer(packet, source, key.destination.isIpv6);
+    if (!answer || !(source == key.destination))
+        return {};
+    return MatchOf(answer, key);
 }
 
 IcmpMatch ParseDatagramError(std::span<const quint8> quotedEcho, quint8 type, quint8 code,
                              std::optional<IpAddress> originalDestination, const EchoKey& key) {
-    if (originalDestination && !(*originalDestination == key.destination))
+    if (originalDestination && originalDestination->isIpv6 != key.destination.isIpv6)
         return {};
-    if (!IsOurEchoHeader(quotedEcho, RequestType(key), key))
-        return {};
-    if (const auto status = ErrorStatusFor(key, type, code))
-        return Error(*status);
-    return {};
+    return MatchOf(ReadDatagramErrorAnswer(quotedEcho, type, code, originalDestination,
+                                           key.destination.isIpv6),
+                   key);
 }
 
 IcmpMatch ParseRawIcmpv6Packet(std::span<const quint8> packet, const IpAddress& source,
                                const EchoKey& key) {
-    if (!key.destination.isIpv6 || packet.size() < kIcmpHeaderBytes)
+    if (!key.destination.isIpv6)
         return {};
-    if (packet[0] == kIcmpv6EchoReply)
-        return ParseDatagramReply(packet, source, key);
-    const auto status = Icmpv6ErrorStatus(packet[0], packet[1]);
-    if (!status)
-        return {}; // our own request seen on loopback, neighbour discovery, other messages
-    // The error quotes our request from its IPv6 header on: version 6, ICMPv6 right after the
-    // fixed header (our request carries no extension header), our destination, our echo.
-    const auto quoted = packet.subspan(kIcmpHeaderBytes);
-    if (quoted.size() < kIpv6HeaderBytes + kIcmpHeaderBytes || (quoted[0] >> 4) != 6 ||
-        quoted[6] != kNextHeaderIcmpv6 || !(IpAddress::Ipv6At(&quoted[24]) == key.destination))
-        return {};
-    if (!IsOurEchoHeader(quoted.subspan(kIpv6HeaderBytes), kIcmpv6EchoRequest, key))
-        return {};
-    return Error(*status);
+    return MatchOf(ReadRawIcmpv6Answer(packet, source), key);
 }
 
 IcmpMatch ParseRawPacket(std::span<const quint8> packet, const EchoKey& key) {
     if (key.destination.isIpv6)
         return {};
-    const auto ipBytes = Ipv4HeaderBytes(packet);
-    if (!ipBytes || packet[9] != kProtocolIcmp)
-        return {};
-    const auto icmp = packet.subspan(*ipBytes);
-    if (icmp.size() < kIcmpHeaderBytes || InternetChecksum(icmp) != 0)
-        return {};
-    const quint8 type = icmp[0];
-    if (type == kIcmpEchoReply) {
-        if (IpAddress(Read32(packet, 12)) == key.destination &&
-            IsOurEchoHeader(icmp, kIcmpEchoReply, key))
-            return {IcmpMatchKind::Reply, kStatusSuccess};
-        return {};
-    }
-    const auto status = IcmpErrorStatus(type, icmp[1]);
-    if (!status)
-        return {}; // our own request seen on loopback, redirects, other messages
-    // The error quotes the IP header of our request and at least its 8-byte echo header.
-    const auto quoted = icmp.subspan(kIcmpHeaderBytes);
-    const auto quotedIpBytes = Ipv4HeaderBytes(quoted);
-    if (!quotedIpBytes || quoted[9] != kProtocolIcmp ||
-        !(IpAddress(Read32(quoted, 16)) == key.destination))
-        return {};
-    if (!IsOurEchoHeader(quoted.subspan(*quotedIpBytes), kIcmpEchoRequest, key))
-        return {};
-    return Error(*status);
+    return MatchOf(ReadRawIpv4Answer(packet), key);
 }
 
 qint32 StatusFromSendErrno(int error) {

@@ -89,5 +89,46 @@ IcmpMatch ParseRawIcmpv6Packet(std::span<const quint8> packet, const IpAddress& 
 // the IP header and echo header of our request.
 IcmpMatch ParseRawPacket(std::span<const quint8> packet, const EchoKey& key);
 
+// What one packet (or error-queue message) says about an echo request of ours, whichever of
+// them it is: the path tracer has many requests out on one socket and matches by identifier
+// and sequence itself. The keyed parsers above are this plus EchoKey's check.
+struct EchoAnswer {
+    IcmpMatchKind kind = IcmpMatchKind::NotOurs; // Reply or Error
+    qint32 status = 0;                           // 0 for a reply, the IP status of an error
+    quint8 type = 0;                             // as received (ICMP or ICMPv6)
+    quint8 code = 0;
+    quint16 identifier = 0; // of the request answered (a reply's own, an error's quoted one)
+    quint16 sequence = 0;
+    // Where that request went: a reply's source, the destination an error quotes or names;
+    // nothing when the error names none.
+    std::optional<IpAddress> destination;
+    std::optional<IpAddress> from; // who sent the answer (the host, a router), when known
+};
+
+// True when the answer is about the key's request: its destination (when known), its
+// identifier (when checked) and its sequence.
+bool AnswersKey(const EchoAnswer& answer, const EchoKey& key);
+
+// A packet without IP header from source, as a datagram socket delivers it: an echo reply of
+// the family (ICMPv6 when ipv6), else nothing.
+std::optional<EchoAnswer> ReadDatagramReplyAnswer(std::span<const quint8> packet,
+                                                  const IpAddress& source, bool ipv6);
+
+// A datagram socket's ICMP error: the quoted bytes must start with an echo request header of
+// the family and the type/code be an error; originalDestination as the error names it.
+std::optional<EchoAnswer> ReadDatagramErrorAnswer(std::span<const quint8> quotedEcho, quint8 type,
+                                                  quint8 code,
+                                                  std::optional<IpAddress> originalDestination,
+                                                  bool ipv6);
+
+// A raw ICMPv6 socket's packet (no IPv6 header) from source: an echo reply, or an error that
+// quotes the IPv6 header and echo request header of a request.
+std::optional<EchoAnswer> ReadRawIcmpv6Answer(std::span<const quint8> packet,
+                                              const IpAddress& source);
+
+// A raw IPv4 socket's packet (IPv4 header, then ICMP with a correct checksum): an echo reply,
+// or an error that quotes the IP header and echo request header of a request.
+std::optional<EchoAnswer> ReadRawIpv4Answer(std::span<const quint8> packet);
+
 // IP status for a failed sendto (or a local error of the socket), from errno.
 qint32 StatusFromSendErrno(int error);

@@ -2,6 +2,7 @@
 
 #include "ErrorQueueMessage.h"
 #include "IcmpPacket.h"
+#include "IcmpSocket.h"
 #include "IpStatus.h"
 #include "KernelStamps.h"
 
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <ctime>
 
-#include <arpa/inet.h>
-#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,86 +18,10 @@
 
 namespace {
 
-// From <linux/icmp.h>, which clashes with glibc's ICMP headers.
-constexpr int kIcmpFilterOption = 1; // ICMP_FILTER at level SOL_RAW
-struct IcmpTypeFilter {
-    quint32 blockedTypes; // bit n set: type n is dropped by the kernel
-};
-
 constexpr std::size_t kReceiveBufferBytes = 4096;
-
-class Socket {
-public:
-    Socket(int fd, EchoSocketKind kind) : fd_(fd), kind_(kind) {}
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Fd() const { return fd_; }
-    EchoSocketKind Kind() const { return kind_; }
-
-private:
-    int fd_;
-    EchoSocketKind kind_;
-};
 
 int Family(const IpAddress& address) {
     return address.isIpv6 ? AF_INET6 : AF_INET;
-}
-
-Socket OpenEchoSocket(const IpAddress& destination) {
-    const int flags = SOCK_CLOEXEC | SOCK_NONBLOCK;
-    const int protocol = destination.isIpv6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP);
-    int fd = ::socket(Family(destination), SOCK_DGRAM | flags, protocol);
-    if (fd >= 0)
-        return {fd, EchoSocketKind::Datagram};
-    fd = ::socket(Family(destination), SOCK_RAW | flags, protocol);
-    if (fd >= 0)
-        return {fd, EchoSocketKind::Raw};
-    return {-1, EchoSocketKind::None};
-}
-
-// A socket address of either family, as the socket calls want it.
-struct SocketAddress {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
-    sockaddr* Get() { return reinterpret_cast<sockaddr*>(&storage); }
-};
-
-SocketAddress ToSocketAddress(const IpAddress& address, quint16 port = 0) {
-    SocketAddress result;
-    if (address.isIpv6) {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&result.storage);
-        in6->sin6_family = AF_INET6;
-        in6->sin6_port = htons(port);
-        std::memcpy(in6->sin6_addr.s6_addr, address.ipv6.data(), 16);
-        in6->sin6_scope_id = address.scopeId;
-        result.length = sizeof(sockaddr_in6);
-    } else {
-        auto* in4 = reinterpret_cast<sockaddr_in*>(&result.storage);
-        in4->sin_family = AF_INET;
-        in4->sin_port = htons(port);
-        in4->sin_addr.s_addr = htonl(address.ipv4);
-        result.length = sizeof(sockaddr_in);
-    }
-    return result;
-}
-
-std::optional<IpAddress> FromSocketAddress(const sockaddr_storage& storage, socklen_t length) {
-    if (storage.ss_family == AF_INET && length >= socklen_t(sizeof(sockaddr_in))) {
-        const auto* in4 = reinterpret_cast<const sockaddr_in*>(&storage);
-        return IpAddress(ntohl(in4->sin_addr.s_addr));
-    }
-    if (storage.ss_family == AF_INET6 && length >= socklen_t(sizeof(sockaddr_in6))) {
-        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&storage);
-        IpAddress address = IpAddress::Ipv6At(in6->sin6_addr.s6_addr);
-        address.scopeId = in6->sin6_scope_id;
-        return address;
-    }
-    return std::nullopt;
 }
 
 // 0.0.0.0 and :: are no host that answers: the kernel sends such an echo to a local address
@@ -141,50 +64,18 @@ quint16 NextSequence() {
 }
 
 // Datagram socket: ask for ICMP errors and learn the identifier the kernel will put into
-// the request (the socket's local port). Either may be missing; that is no failure.
-void PrepareDatagram(int fd, EchoKey& key) {
-    const int on = 1;
-    if (key.destination.isIpv6)
-        (void)::setsockopt(fd, SOL_IPV6, IPV6_RECVERR, &on, sizeof on);
-    else
-        (void)::setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
-    IpAddress any;
-    any.isIpv6 = key.destination.isIpv6;
-    SocketAddress local = ToSocketAddress(any);
-    key.checkIdentifier = false;
-    if (::bind(fd, local.Get(), local.length) != 0)
+// the request; raw socket: our own identifier and the kernel's type filter.
+void PrepareSocket(const IcmpSocket& socket, EchoKey& key) {
+    const bool ipv6 = key.destination.isIpv6;
+    if (socket.Kind() == EchoSocketKind::Datagram) {
+        const std::optional<quint16> identifier = PrepareDatagramSocket(socket.Fd(), ipv6);
+        key.identifier = identifier.value_or(0);
+        key.checkIdentifier = identifier.has_value();
         return;
-    local.length = sizeof local.storage;
-    if (::getsockname(fd, local.Get(), &local.length) != 0)
-        return;
-    const quint16 port = local.storage.ss_family == AF_INET6
-                             ? reinterpret_cast<const sockaddr_in6*>(&local.storage)->sin6_port
-                             : reinterpret_cast<const sockaddr_in*>(&local.storage)->sin_port;
-    if (port != 0) {
-        key.identifier = ntohs(port);
-        key.checkIdentifier = true;
     }
-}
-
-// Raw socket: our own identifier; let the kernel drop every ICMP type we never look at
-// (our own request echoed on loopback among them). An unsupported filter is no failure.
-void PrepareRaw(int fd, EchoKey& key) {
     key.identifier = quint16(::getpid());
     key.checkIdentifier = true;
-    if (key.destination.isIpv6) {
-        icmp6_filter filter{};
-        ICMP6_FILTER_SETBLOCKALL(&filter);
-        for (const quint8 type : {kIcmpv6EchoReply, kIcmpv6DestUnreachable, kIcmpv6PacketTooBig,
-                                  kIcmpv6TimeExceeded, kIcmpv6ParameterProblem})
-            ICMP6_FILTER_SETPASS(type, &filter);
-        (void)::setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
-        return;
-    }
-    quint32 wanted = (1u << kIcmpEchoReply) | (1u << kIcmpDestUnreachable) |
-                     (1u << kIcmpSourceQuench) | (1u << kIcmpTimeExceeded) |
-                     (1u << kIcmpParameterProblem);
-    const IcmpTypeFilter filter{~wanted};
-    (void)::setsockopt(fd, SOL_RAW, kIcmpFilterOption, &filter, sizeof filter);
+    FilterRawSocket(socket.Fd(), ipv6);
 }
 
 // Reads every queued message of the error queue: the kernel's send stamp of our request goes
@@ -226,7 +117,7 @@ IcmpMatch ReadErrorQueue(int fd, const EchoKey& key, std::optional<qint64>& sent
     return best;
 }
 
-IcmpMatch ParsePacket(const Socket& socket, std::span<const quint8> packet,
+IcmpMatch ParsePacket(const IcmpSocket& socket, std::span<const quint8> packet,
                       const std::optional<IpAddress>& source, const EchoKey& key) {
     if (socket.Kind() == EchoSocketKind::Raw && !key.destination.isIpv6)
         return ParseRawPacket(packet, key); // the source is in the IPv4 header
@@ -239,7 +130,7 @@ IcmpMatch ParsePacket(const Socket& socket, std::span<const quint8> packet,
 
 // Reads every waiting packet; the first that is our reply or an error about our request wins.
 // receivedNs is our clock after reading it, receivedStamp the kernel's receipt stamp.
-IcmpMatch ReadPackets(const Socket& socket, const EchoKey& key, qint64& receivedNs,
+IcmpMatch ReadPackets(const IcmpSocket& socket, const EchoKey& key, qint64& receivedNs,
                       std::optional<qint64>& receivedStamp) {
     IcmpMatch best;
     while (true) {
@@ -282,7 +173,7 @@ IcmpMatch ReadPackets(const Socket& socket, const EchoKey& key, qint64& received
 
 EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& payload,
                                int timeoutMs) {
-    const Socket socket = OpenEchoSocket(destination);
+    const IcmpSocket socket = OpenIcmpSocket(destination.isIpv6);
     EchoResult result;
     result.socketKind = socket.Kind();
     if (socket.Kind() == EchoSocketKind::None) {
@@ -298,10 +189,7 @@ EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& p
         key.destination = *local;
     }
     key.sequence = NextSequence();
-    if (socket.Kind() == EchoSocketKind::Datagram)
-        PrepareDatagram(socket.Fd(), key);
-    else
-        PrepareRaw(socket.Fd(), key);
+    PrepareSocket(socket, key);
     // Without stamps the round trip comes from our own clock alone.
     (void)EnableKernelStamps(socket.Fd());
 

@@ -18,6 +18,7 @@ using Bytes = std::vector<quint8>;
 Q_DECLARE_METATYPE(Bytes)
 Q_DECLARE_METATYPE(IcmpMatchKind)
 Q_DECLARE_METATYPE(IpAddress)
+Q_DECLARE_METATYPE(std::optional<IpAddress>)
 
 namespace {
 constexpr quint32 kLoopback = 0x7F000001;
@@ -151,6 +152,10 @@ private slots:
     void Icmpv6Packet();
     void ErrorQueueMessage_data();
     void ErrorQueueMessage();
+    void ErrorQueueAnswer_data();
+    void ErrorQueueAnswer();
+    void RawAnswer_data();
+    void RawAnswer();
 };
 
 void TestIcmpPacket::Checksum_data() {
@@ -580,13 +585,74 @@ struct QueuedError {
 } // namespace
 Q_DECLARE_METATYPE(QueuedError)
 
-void TestIcmpPacket::ErrorQueueMessage_data() {
-    QTest::addColumn<QueuedError>("queued");
-    QTest::addColumn<bool>("ipv6Key");
-    QTest::addColumn<qint32>("status"); // 0: not ours
+namespace {
+// The buffers of one queued message and the msghdr over them, as recvmsg fills them. The
+// offender's address, when given, follows the error in the control message as the kernel
+// appends it (offenderBytes of it, to cut it short).
+struct QueuedMessage {
+    std::vector<unsigned char> control;
+    sockaddr_storage name{};
+    Bytes quoted;
+    iovec part{};
+    msghdr message{};
+
+    QueuedMessage(const QueuedError& queued, const std::optional<IpAddress>& offender = {},
+                  std::size_t offenderBytes = sizeof(sockaddr_in6)) {
+        sock_extended_err error{};
+        error.ee_errno = queued.errnoValue;
+        error.ee_origin = queued.origin;
+        error.ee_type = queued.icmpType;
+        error.ee_code = queued.icmpCode;
+        sockaddr_storage offenderName{};
+        const socklen_t offenderLength = NameOf(offender, offenderName);
+        const std::size_t appended =
+            offender ? std::min<std::size_t>(offenderBytes, offenderLength) : 0;
+        const std::size_t errorBytes = sizeof error + appended;
+        control.assign(CMSG_SPACE(errorBytes), 0);
+        cmsghdr header{};
+        header.cmsg_level = queued.level;
+        header.cmsg_type = queued.type;
+        header.cmsg_len = std::size_t(std::ptrdiff_t(CMSG_LEN(errorBytes)) + queued.cmsgLenChange);
+        std::memcpy(control.data(), &header, sizeof header);
+        std::memcpy(control.data() + CMSG_LEN(0), &error, sizeof error);
+        std::memcpy(control.data() + CMSG_LEN(sizeof error), &offenderName, appended);
+        control.resize(std::size_t(std::ptrdiff_t(CMSG_LEN(errorBytes)) - queued.controlCut));
+
+        quoted = queued.quoted;
+        part = {quoted.data(), quoted.size()};
+        message.msg_name = &name;
+        message.msg_namelen = NameOf(queued.named, name);
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+    }
+
+    static socklen_t NameOf(const std::optional<IpAddress>& address, sockaddr_storage& name) {
+        if (address && address->isIpv6) {
+            auto* in6 = reinterpret_cast<sockaddr_in6*>(&name);
+            in6->sin6_family = AF_INET6;
+            std::memcpy(in6->sin6_addr.s6_addr, address->ipv6.data(), 16);
+            return sizeof *in6;
+        }
+        if (address) {
+            auto* in4 = reinterpret_cast<sockaddr_in*>(&name);
+            in4->sin_family = AF_INET;
+            in4->sin_addr.s_addr = htonl(address->ipv4);
+            return sizeof *in4;
+        }
+        return 0;
+    }
+};
+
+QueuedError QueuedV4() {
     QueuedError v4;
     v4.named = IpAddress(kLoopback);
     v4.quoted = Echo(8, kId, kSeq);
+    return v4;
+}
+
+QueuedError QueuedV6() {
     QueuedError v6;
     v6.ipv6 = true;
     v6.level = SOL_IPV6;
@@ -596,6 +662,16 @@ void TestIcmpPacket::ErrorQueueMessage_data() {
     v6.icmpCode = 3;
     v6.named = kLoopback6;
     v6.quoted = Echo(128, kId, kSeq);
+    return v6;
+}
+} // namespace
+
+void TestIcmpPacket::ErrorQueueMessage_data() {
+    QTest::addColumn<QueuedError>("queued");
+    QTest::addColumn<bool>("ipv6Key");
+    QTest::addColumn<qint32>("status"); // 0: not ours
+    const QueuedError v4 = QueuedV4();
+    const QueuedError v6 = QueuedV6();
 
     QTest::newRow("IPv4 host unreachable") << v4 << false << kStatusDestHostUnreachable;
     QTest::newRow("IPv6 address unreachable") << v6 << true << kStatusDestHostUnreachable;
@@ -650,47 +726,153 @@ void TestIcmpPacket::ErrorQueueMessage() {
     QFETCH(QueuedError, queued);
     QFETCH(bool, ipv6Key);
     QFETCH(qint32, status);
-    sock_extended_err error{};
-    error.ee_errno = queued.errnoValue;
-    error.ee_origin = queued.origin;
-    error.ee_type = queued.icmpType;
-    error.ee_code = queued.icmpCode;
-    // The kernel appends the offender's address; it is not read.
-    const std::size_t errorBytes = sizeof error + sizeof(sockaddr_in6);
-    std::vector<unsigned char> control(CMSG_SPACE(errorBytes), 0);
-    cmsghdr header{};
-    header.cmsg_level = queued.level;
-    header.cmsg_type = queued.type;
-    header.cmsg_len = std::size_t(std::ptrdiff_t(CMSG_LEN(sizeof error)) + queued.cmsgLenChange);
-    std::memcpy(control.data(), &header, sizeof header);
-    std::memcpy(control.data() + CMSG_LEN(0), &error, sizeof error);
-    control.resize(std::size_t(std::ptrdiff_t(CMSG_LEN(sizeof error)) - queued.controlCut));
-
-    sockaddr_storage name{};
-    socklen_t nameLength = 0;
-    if (queued.named && queued.named->isIpv6) {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&name);
-        in6->sin6_family = AF_INET6;
-        std::memcpy(in6->sin6_addr.s6_addr, queued.named->ipv6.data(), 16);
-        nameLength = sizeof *in6;
-    } else if (queued.named) {
-        auto* in4 = reinterpret_cast<sockaddr_in*>(&name);
-        in4->sin_family = AF_INET;
-        in4->sin_addr.s_addr = htonl(queued.named->ipv4);
-        nameLength = sizeof *in4;
-    }
-    Bytes quoted = queued.quoted;
-    iovec part{quoted.data(), quoted.size()};
-    msghdr message{};
-    message.msg_name = &name;
-    message.msg_namelen = nameLength;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control.data();
-    message.msg_controllen = control.size();
-    const IcmpMatch match = ParseErrorQueueMessage(message, quoted.size(), ipv6Key ? kKey6 : kKey);
+    QueuedMessage queuedMessage(queued);
+    const IcmpMatch match = ParseErrorQueueMessage(
+        queuedMessage.message, queuedMessage.quoted.size(), ipv6Key ? kKey6 : kKey);
     QCOMPARE(match.kind, status ? IcmpMatchKind::Error : IcmpMatchKind::NotOurs);
     QCOMPARE(match.status, status);
+}
+
+// The path tracer's reading of its error queue: whichever request an error is about, with
+// the router that sent it.
+void TestIcmpPacket::ErrorQueueAnswer_data() {
+    QTest::addColumn<QueuedError>("queued");
+    QTest::addColumn<std::optional<IpAddress>>("offender");
+    QTest::addColumn<int>("offenderBytes");
+    QTest::addColumn<bool>("ipv6");
+    QTest::addColumn<qint32>("status"); // 0: nothing read
+    QTest::addColumn<std::optional<IpAddress>>("from");
+    const IpAddress router(0x0A630101);
+    const IpAddress router6 = *ParseIpv6Text(u"fd00:99:1::1");
+    QueuedError te = QueuedV4();
+    te.icmpType = 11;
+    te.icmpCode = 0;
+    QueuedError te6 = QueuedV6();
+    te6.icmpType = 3;
+    te6.icmpCode = 0;
+    const int whole = int(sizeof(sockaddr_in6));
+    QTest::newRow("time exceeded, router named")
+        << te << std::optional(router) << whole << false << kStatusTtlExpiredTransit
+        << std::optional(router);
+    QTest::newRow("IPv6 time exceeded, router named")
+        << te6 << std::optional(router6) << whole << true << kStatusTtlExpiredTransit
+        << std::optional(router6);
+    QTest::newRow("unreachable from a router")
+        << QueuedV4() << std::optional(router) << whole << false << kStatusDestHostUnreachable
+        << std::optional(router);
+    QTest::newRow("router's address cut short")
+        << te6 << std::optional(router6) << int(sizeof(sockaddr_in6)) - 1 << true
+        << kStatusTtlExpiredTransit << std::optional<IpAddress>();
+    QTest::newRow("router of the other family")
+        << te << std::optional(router6) << whole << false << kStatusTtlExpiredTransit
+        << std::optional<IpAddress>();
+    QTest::newRow("no router named") << te << std::optional<IpAddress>() << 0 << false
+                                     << kStatusTtlExpiredTransit << std::optional<IpAddress>();
+    QueuedError e = te;
+    e.quoted = Echo(0, kId, kSeq);
+    QTest::newRow("quotes a reply, not a request")
+        << e << std::optional(router) << whole << false << 0 << std::optional<IpAddress>();
+    e = te;
+    e.origin = SO_EE_ORIGIN_LOCAL;
+    QTest::newRow("local error") << e << std::optional(router) << whole << false << 0
+                                 << std::optional<IpAddress>();
+    QTest::newRow("IPv4 message, IPv6 socket")
+        << te << std::optional(router) << whole << true << 0 << std::optional<IpAddress>();
+    e = te;
+    e.cmsgLenChange = 1;
+    QTest::newRow("stated length beyond the buffer")
+        << e << std::optional(router) << whole << false << 0 << std::optional<IpAddress>();
+}
+
+void TestIcmpPacket::ErrorQueueAnswer() {
+    QFETCH(QueuedError, queued);
+    QFETCH(std::optional<IpAddress>, offender);
+    QFETCH(int, offenderBytes);
+    QFETCH(bool, ipv6);
+    QFETCH(qint32, status);
+    QFETCH(std::optional<IpAddress>, from);
+    QueuedMessage queuedMessage(queued, offender, std::size_t(offenderBytes));
+    const std::optional<EchoAnswer> answer =
+        ReadErrorQueueAnswer(queuedMessage.message, queuedMessage.quoted.size(), ipv6);
+    QCOMPARE(answer.has_value(), status != 0);
+    if (!answer)
+        return;
+    QCOMPARE(answer->kind, IcmpMatchKind::Error);
+    QCOMPARE(answer->status, status);
+    QCOMPARE(answer->identifier, kId);
+    QCOMPARE(answer->sequence, kSeq);
+    QVERIFY(answer->destination == queued.named);
+    QVERIFY(answer->from == from);
+    // The keyed parser agrees about the same message.
+    QCOMPARE(ParseErrorQueueMessage(queuedMessage.message, queuedMessage.quoted.size(),
+                                    ipv6 ? kKey6 : kKey)
+                 .kind,
+             IcmpMatchKind::Error);
+}
+
+// The raw sockets' packets as the path tracer reads them: who answered, about which request.
+void TestIcmpPacket::RawAnswer_data() {
+    QTest::addColumn<Bytes>("packet");
+    QTest::addColumn<std::optional<IpAddress>>("source"); // IPv6: recvfrom's; IPv4: in the header
+    QTest::addColumn<qint32>("status");                   // -1: nothing read
+    QTest::addColumn<std::optional<IpAddress>>("from");
+    QTest::addColumn<std::optional<IpAddress>>("destination");
+    const quint32 router = 0x0A630101;
+    const IpAddress router6 = *ParseIpv6Text(u"fd00:99:1::1");
+    const Bytes request = Ip(kLoopback, kOther, Echo(8, kId, kSeq));
+    QTest::newRow("IPv4 time exceeded from a router")
+        << Ip(router, kLoopback, IcmpError(11, 0, request)) << std::optional<IpAddress>()
+        << kStatusTtlExpiredTransit << std::optional(IpAddress(router))
+        << std::optional(IpAddress(kOther));
+    QTest::newRow("IPv4 reply from the host")
+        << Ip(kOther, kLoopback, Echo(0, kId, kSeq)) << std::optional<IpAddress>() << kStatusSuccess
+        << std::optional(IpAddress(kOther)) << std::optional(IpAddress(kOther));
+    Bytes broken = Ip(router, kLoopback, IcmpError(11, 0, request));
+    broken.back() ^= 0xFF;
+    QTest::newRow("IPv4 error with a bad checksum")
+        << broken << std::optional<IpAddress>() << -1 << std::optional<IpAddress>()
+        << std::optional<IpAddress>();
+    QTest::newRow("IPv4 echo request seen on loopback")
+        << Ip(kLoopback, kOther, Echo(8, kId, kSeq)) << std::optional<IpAddress>() << -1
+        << std::optional<IpAddress>() << std::optional<IpAddress>();
+    // ICMPv6 time exceeded: header, then our request's IPv6 header and echo header.
+    Bytes quoted6(40, 0);
+    quoted6[0] = 0x60;
+    quoted6[6] = 58;
+    std::copy(kOther6.ipv6.begin(), kOther6.ipv6.end(), quoted6.begin() + 24);
+    const Bytes echo6 = Echo(128, kId, kSeq);
+    quoted6.insert(quoted6.end(), echo6.begin(), echo6.end());
+    Bytes error6{3, 0, 0, 0, 0, 0, 0, 0};
+    error6.insert(error6.end(), quoted6.begin(), quoted6.end());
+    QTest::newRow("IPv6 time exceeded from a router")
+        << error6 << std::optional(router6) << kStatusTtlExpiredTransit << std::optional(router6)
+        << std::optional(kOther6);
+    QTest::newRow("IPv6 reply from the host")
+        << Echo(129, kId, kSeq) << std::optional(kOther6) << kStatusSuccess
+        << std::optional(kOther6) << std::optional(kOther6);
+    Bytes cut6(error6.begin(), error6.end() - 1 - 16);
+    QTest::newRow("IPv6 error quoting less than the echo header")
+        << cut6 << std::optional(router6) << -1 << std::optional<IpAddress>()
+        << std::optional<IpAddress>();
+}
+
+void TestIcmpPacket::RawAnswer() {
+    QFETCH(Bytes, packet);
+    QFETCH(std::optional<IpAddress>, source);
+    QFETCH(qint32, status);
+    QFETCH(std::optional<IpAddress>, from);
+    QFETCH(std::optional<IpAddress>, destination);
+    const std::optional<EchoAnswer> answer =
+        source ? ReadRawIcmpv6Answer(packet, *source) : ReadRawIpv4Answer(packet);
+    QCOMPARE(answer.has_value(), status != -1);
+    if (!answer)
+        return;
+    QCOMPARE(answer->kind, status == kStatusSuccess ? IcmpMatchKind::Reply : IcmpMatchKind::Error);
+    QCOMPARE(answer->status, status);
+    QCOMPARE(answer->sequence, kSeq);
+    QCOMPARE(answer->identifier, kId);
+    QVERIFY(answer->from == from);
+    QVERIFY(answer->destination == destination);
 }
 
 QTEST_APPLESS_MAIN(TestIcmpPacket)
