@@ -1,6 +1,7 @@
 #include "PathVerdict.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -11,7 +12,22 @@ namespace {
 // (they answer ICMP last); calling that loss would send the user after a fault that is not
 // there.
 constexpr int kMinLostRequests = 2;
+// Nor before it was asked this many times: in the first seconds of a trace two lost requests
+// out of three would make the verdict jump from hop to hop.
+constexpr int kMinSentRequests = 10;
 constexpr double kMinLossPercent = 2.0;
+
+// A hop that loses far more than the host (more than twice the host's share, and by a good
+// margin) cannot be passing that loss on: the host's requests went through it. What it loses
+// beyond the host is its own answer limit; in a walk along the loss it is passed over like a
+// silent hop, so a limiting router in front of real loss does not take the blame for it. Where a
+// router both starts the loss and limits its answers, the verdict names the hop after it: the
+// figures alone cannot tell the two apart.
+constexpr double kLimitMarginPoints = 15.0;
+
+bool LosesFarMoreThan(const HopRow& row, const HopRow& host) {
+    return row.lossPercent > host.lossPercent + std::max(kLimitMarginPoints, host.lossPercent);
+}
 
 // What the rules look at, found once from the snapshot.
 struct Findings {
@@ -34,10 +50,11 @@ Findings Find(const PathSnapshot& s) {
     if (s.reachesHost && !s.rows.empty() && !s.rows.back().silent)
         f.host = &s.rows.back();
     // The loss that reaches the host: the earliest hop from which every hop that answers, up to
-    // the host, loses requests. A hop that keeps quiet neither starts nor breaks it.
+    // the host, loses requests. A hop that keeps quiet, or one that limits its answers, neither
+    // starts nor breaks it.
     if (f.host && HopLosesRequests(*f.host)) {
         for (auto it = s.rows.rbegin(); it != s.rows.rend(); ++it) {
-            if (it->silent)
+            if (it->silent || LosesFarMoreThan(*it, *f.host))
                 continue;
             if (!HopLosesRequests(*it))
                 break;
@@ -124,7 +141,8 @@ const std::vector<Rule>& Rules() {
 } // namespace
 
 bool HopLosesRequests(const HopRow& row) {
-    return !row.silent && row.lost >= kMinLostRequests && row.lossPercent >= kMinLossPercent;
+    return !row.silent && row.sent >= kMinSentRequests && row.lost >= kMinLostRequests &&
+           row.lossPercent >= kMinLossPercent;
 }
 
 QString PathVerdict(const PathSnapshot& snapshot) {

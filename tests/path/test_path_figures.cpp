@@ -63,6 +63,19 @@ private slots:
             << kLab << QList<int>{2, 0, 5, 5} << true << 60
             << "Verlust ab Hop 3 (10.99.2.2), er reicht bis zum Ziel: die Strecke hinter Ihrem "
                "Router";
+        // Half of its answers missing while the host loses a fifth: the router in front limits
+        // its answers, the loss itself begins behind it.
+        QTest::newRow("a limiting router in front of the loss")
+            << kLab << QList<int>{2, 5, 5, 5} << true << 60
+            << "Verlust ab Hop 2 (10.99.1.2), er reicht bis zum Ziel: die Strecke hinter Ihrem "
+               "Router";
+        QTest::newRow("a limiting router inside the loss")
+            << kLab << QList<int>{0, 5, 2, 5} << true << 60
+            << "Verlust ab Hop 2 (10.99.1.2), er reicht bis zum Ziel: die Strecke hinter Ihrem "
+               "Router";
+        QTest::newRow("two of the first four lost is no verdict yet")
+            << kLab << QList<int>{0, 0, 0, 2} << true << 4
+            << "Kein Verlust auf der Strecke bis zum Ziel (4 Hops)";
         QTest::newRow("a silent router is no loss")
             << kLab << QList<int>{0, -1, 0, 0} << true << 60
             << "Kein Verlust auf der Strecke bis zum Ziel (4 Hops)";
