@@ -10,6 +10,7 @@
 #include "metrics/HttpAnswer.h"
 #include "metrics/MetricsServer.h"
 #include "pictures/PastDayChart.h"
+#include "pictures/PathTimelinePicture.h"
 #include "quality/LogTime.h"
 #include "quality/RangeQualityReader.h"
 #include "web/WebPageServer.h"
@@ -433,9 +434,27 @@ private slots:
         row.lossPercent = 5;
         row.meanMs = 1.5;
         snapshot.rows.push_back(row);
+        HopSample lost;
+        lost.atMs = 1'000'000;
+        snapshot.fromMs = 0;
+        snapshot.untilMs = 3'600'000;
+        snapshot.rounds = 60;
+        snapshot.timelines.push_back({1, {lost}});
+        QCOMPARE(Get("/bild/strecke.png").status, 404); // no path traced: no picture
         server_->RunOnServingThread([&] { path_ = snapshot; });
         const QJsonObject json = JsonOf(Get("/api/strecke"));
+        const Reply picture = Get("/bild/strecke.png");
         server_->RunOnServingThread([&] { path_.reset(); });
+        // The path's picture is the window's timeline of the same snapshot, pixel for pixel.
+        QCOMPARE(picture.status, 200);
+        QCOMPARE(picture.Header("Content-Type"), QByteArray("image/png"));
+        const QImage png = QImage::fromData(picture.body, "PNG");
+        const QImage drawn = PathTimelinePicture::Draw(
+            snapshot, QSize(png.width(), PathTimelinePicture::PreferredHeight(1)));
+        QCOMPARE(png.size(), drawn.size());
+        QCOMPARE(Differences(png.convertToFormat(QImage::Format_RGB32),
+                             drawn.convertToFormat(QImage::Format_RGB32)),
+                 0);
         QCOMPARE(json["aktiv"].toBool(), true);
         QCOMPARE(json["ziel"].toString(), snapshot.targetText);
         QCOMPARE(json["urteil"].toString(), snapshot.verdict);
