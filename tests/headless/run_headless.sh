@@ -271,8 +271,8 @@ lossy_line)
 web)
     # The web page from the program without a window (a QGuiApplication on the offscreen
     # platform, no display): the page, the JSON of a generated day log with a planted outage,
-    # today's chart as PNG, the measurement number growing, and a hostile host name from the
-    # settings as plain JSON text after SIGHUP.
+    # today's chart as PNG, the path with PathTrace=1, the measurement number growing, and a
+    # hostile host name from the settings as plain JSON text after SIGHUP.
     port=$(free_port)
     yesterday_log="$folder/127.0.0.1@$(date -d yesterday +%Y.%m.%d)-PINGPROTOKOLL.CSV"
     {
@@ -280,7 +280,7 @@ web)
         for i in $(seq 0 99); do printf '00:00:00,%d,60,10\r\n' $((i * 60)); done
         for i in $(seq 100 104); do printf '00:00:00,%d,60,1000\r\n' $((i * 60)); done
     } >"$yesterday_log"
-    settings $'Interval=0\r\nServer=127.0.0.1\r\nMetricsPort='"$port"$'\r\n'
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nPathTrace=1\r\nMetricsPort='"$port"$'\r\n'
     start_program
     base="http://127.0.0.1:$port"
     json() { curl -sf "$base$1" | /usr/bin/python3 -c "import json, sys; print(json.load(sys.stdin)$2)"; }
@@ -293,6 +293,11 @@ web)
     [ "$(json "/api/tag/$(date -d yesterday +%F)" "['ausfaelle'][0]['dauerSekunden']")" = 300 ] || fail "the planted outage"
     curl -sf -o "$work/today.png" "$base/bild/tag/$(date +%F).png" || fail "no chart of today"
     [ "$(head -c 4 "$work/today.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "today's chart is no PNG"
+    # The path, traced with PathTrace=1: one hop on loopback, its table and its picture.
+    wait_for 20 bash -c "$(declare -f json); base=$base; [ \"\$(json /api/strecke \"['hops'][0]['adresse']\" 2>/dev/null)\" = 127.0.0.1 ]" \
+        || fail "no path on /api/strecke: $(curl -s "$base/api/strecke")"
+    curl -sf -o "$work/path.png" "$base/bild/strecke.png" || fail "no picture of the path"
+    [ "$(head -c 4 "$work/path.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "the path's picture is no PNG"
     number=$(json /api/stand "['nummer']")
     wait_for 10 bash -c "$(declare -f json); base=$base; [ \"\$(json /api/stand \"['nummer']\")\" -gt $number ]" \
         || fail "the measurement number did not grow"

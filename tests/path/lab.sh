@@ -180,6 +180,17 @@ fd00:99:4::2 host-6.strecke.test
 HOSTS
     printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' >"$etc/resolv.conf"
     printf 'hosts: files\n' >"$etc/nsswitch.conf"
+
+    # A new IPv6 address is tentative until its duplicate detection ends (a second or two): a
+    # router answers from it only then, so the first rounds would lose requests the lab never
+    # dropped. The lab is ready once no node holds a tentative address.
+    local node deadline=$((SECONDS + 10))
+    for node in "${LAB_NODES[@]}"; do
+        while [ -n "$(ip -n "$(lab_ns "$node")" -6 addr show tentative)" ]; do
+            ((SECONDS < deadline)) || { echo "lab: IPv6 addresses still tentative in $node" >&2; return 1; }
+            sleep 0.1
+        done
+    done
 }
 
 # One nft table per node for the lab's rules.

@@ -105,8 +105,8 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<int>("status");
-        for (const QByteArray path : {QByteArray("/"), QByteArray("/api/stand"),
-                                      QByteArray("/bild/wochen.png?tage=7&nach=verlust")}) {
+        for (const QByteArray& path : {QByteArray("/"), QByteArray("/api/stand"),
+                                       QByteArray("/bild/wochen.png?tage=7&nach=verlust")}) {
             QTest::newRow("GET " + path) << QByteArray("GET") << path << 200;
             QTest::newRow("HEAD " + path) << QByteArray("HEAD") << path << 200;
             for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "TRACE", "PATCH"})
