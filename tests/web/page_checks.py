@@ -512,9 +512,10 @@ def run_program(program, source):
     subprocess.check_call(["cp", program, os.path.join(folder, "echolotse")])
     port = free_port()
 
-    def settings(host):
+    def settings(host, path_trace=0):
         with open(os.path.join(folder, "Echolotse.ini"), "wb") as f:
-            f.write(b"[Options]\r\nInterval=3\r\nServer=%s\r\nMetricsPort=%d\r\nPingOnStartup=1\r\n" % (host.encode(), port))
+            f.write(b"[Options]\r\nInterval=3\r\nServer=%s\r\nMetricsPort=%d\r\nPingOnStartup=1\r\nPathTrace=%d\r\n"
+                    % (host.encode(), port, path_trace))
 
     host = "127.0.0.1"
     today = datetime.date.today()
@@ -549,6 +550,21 @@ def run_program(program, source):
         check_failure_columns(b, site)
         check_choice(b, site)
         check_follows(b, site, lambda: None)  # the program measures every five seconds
+
+        # The path, traced once PathTrace=1 is read at SIGHUP: on loopback one hop, its verdict
+        # and its row on the page (the path's part appears without a reload).
+        settings(host, path_trace=1)
+        process.send_signal(1)
+        calm = "Kein Verlust auf der Strecke bis zum Ziel (1 Hop)"
+        check(eventually(lambda: (site.json("/api/strecke").get("urteil") == calm, ""), 30)[0],
+              "the path traced on /api/strecke: %s" % site.json("/api/strecke"))
+        check(b.wait_for("document.getElementById('urteil').textContent === %s" % json.dumps(calm), 20),
+              "the path's verdict on the page")
+        check(b.wait_for("[...document.querySelectorAll('#hops td')].some(c => c.textContent === '127.0.0.1')", 10),
+              "the loopback hop in the path's table")
+        check(b.wait_for("!document.getElementById('streckenbild').hidden && "
+                         "document.getElementById('streckenbild').naturalWidth > 0", 20),
+              "the path's picture on the page")
 
         # A hostile host name from the settings, read again at SIGHUP: shown as text, no script.
         hostile = "<img src=x onerror=document.title=42>"
