@@ -221,9 +221,9 @@ private slots:
 
     // A NUL in the request line never gets a file either (Qt's parser or the path rule refuse).
     void nulInTheRequestLine() {
-        const Reply reply = Ask(Port(), QByteArray("GET /seite.js\0.png HTTP/1.1\r\nHost: "
-                                                   "127.0.0.1\r\nConnection: close\r\n\r\n",
-                                                   75));
+        static constexpr char kRequest[] =
+            "GET /seite.js\0.png HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        const Reply reply = Ask(Port(), QByteArray(kRequest, sizeof kRequest - 1));
         QVERIFY(reply.status != 200);
     }
 
