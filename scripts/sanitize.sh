@@ -14,7 +14,14 @@ echo "-- built in $SECONDS s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
-ctest --test-dir "$build_dir" --output-on-failure --parallel 2
+tests_started=$SECONDS
+status=0
+ctest --test-dir "$build_dir" --output-on-failure --parallel "${ECHOLOTSE_TEST_JOBS:-2}" 2>&1 |
+    tee "$build_dir/ctest-output.txt" || status=$?
+scripts/slowest-tests.sh "$build_dir/ctest-output.txt"
+echo "-- tested in $((SECONDS - tests_started)) s"
+
+[ "$status" = 0 ] || exit "$status"
 
 if [ -x scripts/fuzz.sh ]; then
     scripts/fuzz.sh "$build_dir" "${FUZZ_SECONDS:-20}" # seconds per target

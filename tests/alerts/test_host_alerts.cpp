@@ -301,5 +301,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostAlerts)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestHostAlerts)
 #include "test_host_alerts.moc"

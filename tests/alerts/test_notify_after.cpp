@@ -83,5 +83,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotifyAfter)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestNotifyAfter)
 #include "test_notify_after.moc"

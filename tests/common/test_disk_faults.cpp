@@ -172,5 +172,6 @@ void TestDiskFaults::NewLogOnFullDiskLeavesNoFile() {
     QCOMPARE(result, 0);
 }
 
-QTEST_GUILESS_MAIN(TestDiskFaults)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestDiskFaults)
 #include "test_disk_faults.moc"

@@ -79,8 +79,9 @@ void TestFileHelpers::AppFolderIsTheExecutablesFolder() {
     QVERIFY(QCoreApplication::instance() == nullptr);
     const QString withoutApp = AppFolder();
     QVERIFY(withoutApp.endsWith(QLatin1Char('/')));
-    QVERIFY2(QFile::exists(withoutApp + QStringLiteral("test_file_helpers")),
-             qPrintable(withoutApp));
+    const QString program =
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
+    QVERIFY2(QFile::exists(withoutApp + program), qPrintable(withoutApp));
 
     int argc = 1;
     char name[] = "test_file_helpers";
@@ -265,5 +266,6 @@ void TestFileHelpers::AppendLineNeverWritesThroughALink() {
     QVERIFY(QFileInfo(folder.File("to-missing.csv")).isSymLink());
 }
 
-QTEST_APPLESS_MAIN(TestFileHelpers)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_APPLESS_MAIN(TestFileHelpers)
 #include "test_file_helpers.moc"

@@ -159,5 +159,6 @@ void TestFilePlaces::FolderChoice() {
              QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestFilePlaces)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestFilePlaces)
 #include "test_file_places.moc"

@@ -100,5 +100,6 @@ void TestFillTemplate::StepsApart() {
     QCOMPARE(ExpandEscapes(substituted), expanded);
 }
 
-QTEST_APPLESS_MAIN(TestFillTemplate)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_APPLESS_MAIN(TestFillTemplate)
 #include "test_fill_template.moc"

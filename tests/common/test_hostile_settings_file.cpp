@@ -301,5 +301,6 @@ void TestHostileSettingsFile::linkInAFolderThatIsNotUtf8() {
     rmdir(real.constData());
 }
 
-QTEST_GUILESS_MAIN(TestHostileSettingsFile)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestHostileSettingsFile)
 #include "test_hostile_settings_file.moc"

@@ -91,5 +91,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNumberValue)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestNumberValue)
 #include "test_number_value.moc"

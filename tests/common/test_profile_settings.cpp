@@ -540,5 +540,6 @@ void TestProfileSettings::settingsFileThatIsALink() {
         expectedFiles);
 }
 
-QTEST_GUILESS_MAIN(TestProfileSettings)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestProfileSettings)
 #include "test_profile_settings.moc"

@@ -58,5 +58,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRandomText)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestRandomText)
 #include "test_random_text.moc"

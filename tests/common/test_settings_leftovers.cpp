@@ -144,5 +144,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsLeftovers)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestSettingsLeftovers)
 #include "test_settings_leftovers.moc"

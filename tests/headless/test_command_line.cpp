@@ -66,5 +66,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestCommandLine)
 #include "test_command_line.moc"

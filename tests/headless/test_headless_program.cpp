@@ -195,5 +195,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHeadlessProgram)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestHeadlessProgram)
 #include "test_headless_program.moc"

@@ -137,5 +137,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJournalStatusLine)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestJournalStatusLine)
 #include "test_journal_status_line.moc"

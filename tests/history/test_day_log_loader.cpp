@@ -111,5 +111,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDayLogLoader)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestDayLogLoader)
 #include "test_day_log_loader.moc"

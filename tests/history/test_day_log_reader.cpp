@@ -249,7 +249,8 @@ void TestDayLogReader::PiecesCutAnywhereGiveTheSameSamples() {
     QCOMPARE(reading.skippedLines, expected.skippedLines);
 }
 
-QTEST_GUILESS_MAIN(TestDayLogReader)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestDayLogReader)
 
 // A file far beyond a day's rows (rows past 8 MiB, then a sparse 10 GB): only its first
 // kDayLogReadLimit bytes are read, and the reading says how much it passed over.

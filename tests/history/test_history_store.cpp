@@ -351,5 +351,6 @@ void TestHistoryStore::DestroyedWhileReading() {
     QCOMPARE(loaded, 0);
 }
 
-QTEST_GUILESS_MAIN(TestHistoryStore)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestHistoryStore)
 #include "test_history_store.moc"

@@ -152,5 +152,6 @@ void TestHostLogFiles::MissingFolder() {
                 .empty());
 }
 
-QTEST_GUILESS_MAIN(TestHostLogFiles)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestHostLogFiles)
 #include "test_host_log_files.moc"

@@ -227,5 +227,6 @@ void TestHourFigures::CsvOfNoDays() {
             "Datum,Stunde,Messungen,Fehlschl\xC3\xA4ge,Verlust %,Min,Median,Mittelwert,Max\n"));
 }
 
-QTEST_GUILESS_MAIN(TestHourFigures)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestHourFigures)
 #include "test_hour_figures.moc"

@@ -48,5 +48,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLoggedHosts)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestLoggedHosts)
 #include "test_logged_hosts.moc"

@@ -148,5 +148,6 @@ void TestReadoutText::WholeText() {
                                      "größte 7 ms"));
 }
 
-QTEST_GUILESS_MAIN(TestReadoutText)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestReadoutText)
 #include "test_readout_text.moc"

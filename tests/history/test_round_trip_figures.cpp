@@ -172,5 +172,6 @@ void TestRoundTripFigures::FullDayStaysBelowOneMegabyte() {
     QCOMPARE(set.DayFigures().medianMs, 49.5);
 }
 
-QTEST_GUILESS_MAIN(TestRoundTripFigures)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestRoundTripFigures)
 #include "test_round_trip_figures.moc"

@@ -136,5 +136,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHttpRules)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestHttpRules)
 #include "test_http_rules.moc"

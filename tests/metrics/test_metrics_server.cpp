@@ -332,5 +332,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMetricsServer)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestMetricsServer)
 #include "test_metrics_server.moc"

@@ -260,5 +260,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMetricsText)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestMetricsText)
 #include "test_metrics_text.moc"

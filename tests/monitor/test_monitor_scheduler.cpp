@@ -243,5 +243,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMonitorScheduler)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestMonitorScheduler)
 #include "test_monitor_scheduler.moc"

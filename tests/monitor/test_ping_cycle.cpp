@@ -437,5 +437,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPingCycle)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestPingCycle)
 #include "test_ping_cycle.moc"

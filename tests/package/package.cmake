@@ -11,8 +11,8 @@ foreach(case_name build contents lintian desktop install)
         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_package.sh ${package_out} ${case_name})
     set_tests_properties(package_${case_name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
     if(case_name STREQUAL build)
-        set_tests_properties(package_build PROPERTIES FIXTURES_SETUP echolotse_deb TIMEOUT 900
-            RUN_SERIAL TRUE)
+        # The normal build's objects come from the compiler cache: it runs beside other tests.
+        set_tests_properties(package_build PROPERTIES FIXTURES_SETUP echolotse_deb TIMEOUT 600)
     else()
         set_tests_properties(package_${case_name} PROPERTIES FIXTURES_REQUIRED echolotse_deb)
         if(case_name STREQUAL install)

@@ -4,7 +4,7 @@
 #
 #   run_package.sh <out-folder> build|contents|lintian|desktop|install
 #
-# build: the package (unoptimised and without debug information, for speed);
+# build: the package, with the normal build's flags through the same compiler cache;
 # contents: dpkg-deb -c names every file the package must have, and no development file;
 # lintian: no error or warning; desktop: desktop-file-validate on the menu entry;
 # install: installs the package with apt into a throwaway copy of the system (overlays in a
@@ -45,11 +45,13 @@ build)
         skip "dpkg-buildpackage or debhelper missing (scripts/install-deps.sh test installs them)"
     rm -f "$out"/echolotse_*.deb "$out"/echolotse-dbgsym_*
     mkdir -p "$out"
-    launcher=()
-    command -v ccache >/dev/null && launcher=(CMAKE_CXX_COMPILER_LAUNCHER=ccache)
     started=$SECONDS
-    # No optimisation and no debug information: the checks need the files, not fast code.
-    deb=$(env "${launcher[@]}" DEB_BUILD_OPTIONS="noopt parallel=$(nproc)" DEB_CXXFLAGS_APPEND=-g0 \
+    # Built with the normal build's type and flags, so that the compiler cache holds nearly
+    # every object already and the program is not compiled a second time; only what the
+    # system install changes is compiled (scripts/package.sh alone builds with Debian's own
+    # flags). No debug symbol package: the checks need the program's files.
+    source "$ROOT/scripts/build-flags.sh"
+    deb=$(env ECHOLOTSE_BUILD_TYPE=RelWithDebInfo DEB_BUILD_OPTIONS="nocheck noddebs parallel=$(nproc)" \
         bash "$ROOT/scripts/package.sh" "$out" | tail -n 1)
     [ -f "$deb" ] || fail "package.sh named no package: $deb"
     echo "built $deb in $((SECONDS - started)) s"
@@ -110,7 +112,9 @@ lintian)
     if [ "$(id -u)" = 0 ]; then
         run=(setpriv --reuid=nobody --regid=nogroup --clear-groups -- env HOME="$copy" "${run[@]}")
     fi
-    "${run[@]}" || fail "lintian found errors or warnings (above)"
+    # Started in the copy's folder: lintian changes into its working folder, which nobody may
+    # not enter when the build tree lies below a folder only root may enter.
+    (cd "$copy" && "${run[@]}") || fail "lintian found errors or warnings (above)"
     echo "lintian: no errors, no warnings"
     ;;
 desktop)

@@ -277,5 +277,6 @@ void TestHopRounds::FailedSendEndsTheRound() {
     QCOMPARE(rounds.KnownDistance(), std::optional<int>()); // no distance learnt from it
 }
 
-QTEST_APPLESS_MAIN(TestHopRounds)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_APPLESS_MAIN(TestHopRounds)
 #include "test_hop_rounds.moc"

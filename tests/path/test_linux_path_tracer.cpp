@@ -112,5 +112,6 @@ void TestLinuxPathTracer::EndsWhileWaiting() {
     QVERIFY(TestNet::WriteSysctl("net/ipv6/icmp/echo_ignore_all", "0"));
 }
 
-QTEST_GUILESS_MAIN(TestLinuxPathTracer)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestLinuxPathTracer)
 #include "test_linux_path_tracer.moc"

@@ -262,5 +262,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPathDayFile)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestPathDayFile)
 #include "test_path_day_file.moc"

@@ -270,5 +270,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPathFigures)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestPathFigures)
 #include "test_path_figures.moc"

@@ -114,5 +114,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPathMetrics)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestPathMetrics)
 #include "test_path_metrics.moc"

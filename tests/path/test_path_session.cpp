@@ -361,5 +361,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPathSession)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestPathSession)
 #include "test_path_session.moc"

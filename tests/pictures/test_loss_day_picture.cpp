@@ -103,5 +103,6 @@ void TestLossDayPicture::UnmeasuredIsGreyAndMarkShows() {
     QCOMPARE(plain.pixelColor(plot.left() + 500, 1), QColor(Qt::white));
 }
 
-QTEST_MAIN(TestLossDayPicture)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestLossDayPicture)
 #include "test_loss_day_picture.moc"

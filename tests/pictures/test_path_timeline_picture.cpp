@@ -187,5 +187,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPathTimelinePicture)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestPathTimelinePicture)
 #include "test_path_timeline_picture.moc"

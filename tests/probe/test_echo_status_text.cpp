@@ -69,5 +69,6 @@ void TestEchoStatusText::Text() {
     QCOMPARE(EchoStatusText(status), expected);
 }
 
-QTEST_APPLESS_MAIN(TestEchoStatusText)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_APPLESS_MAIN(TestEchoStatusText)
 #include "test_echo_status_text.moc"

@@ -875,5 +875,6 @@ void TestIcmpPacket::RawAnswer() {
     QVERIFY(answer->destination == destination);
 }
 
-QTEST_APPLESS_MAIN(TestIcmpPacket)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_APPLESS_MAIN(TestIcmpPacket)
 #include "test_icmp_packet.moc"

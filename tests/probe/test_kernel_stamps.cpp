@@ -149,5 +149,6 @@ void TestKernelStamps::RoundTripChoice() {
     QCOMPARE(used, fromStamps);
 }
 
-QTEST_APPLESS_MAIN(TestKernelStamps)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_APPLESS_MAIN(TestKernelStamps)
 #include "test_kernel_stamps.moc"

@@ -487,5 +487,6 @@ void TestLinuxIcmpEcho::ResolveEmptyName() {
     QCOMPARE(probe.ResolveHost(QString()), QString());
 }
 
-QTEST_APPLESS_MAIN(TestLinuxIcmpEcho)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_APPLESS_MAIN(TestLinuxIcmpEcho)
 #include "test_linux_icmp_echo.moc"

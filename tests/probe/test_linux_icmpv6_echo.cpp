@@ -461,5 +461,6 @@ void TestLinuxIcmpv6Echo::Ipv6OnlyNameIsMeasured() {
     QCOMPARE(probe.SendEcho(address, QString::fromLatin1(kPayload), reply), 0);
 }
 
-QTEST_APPLESS_MAIN(TestLinuxIcmpv6Echo)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_APPLESS_MAIN(TestLinuxIcmpv6Echo)
 #include "test_linux_icmpv6_echo.moc"

@@ -290,5 +290,6 @@ void TestProbeAddresses::PayloadBytes() {
     }
 }
 
-QTEST_APPLESS_MAIN(TestProbeAddresses)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_APPLESS_MAIN(TestProbeAddresses)
 #include "test_probe_addresses.moc"

@@ -116,5 +116,6 @@ void TestDayQuality::CsvGainsQualityColumns() {
     QCOMPARE(lines[3], QByteArray("2026-03-01,2,1,1,100.0,,,,,0.00,,"));
 }
 
-QTEST_GUILESS_MAIN(TestDayQuality)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestDayQuality)
 #include "test_day_quality.moc"

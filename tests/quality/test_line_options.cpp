@@ -66,5 +66,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLineOptions)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestLineOptions)
 #include "test_line_options.moc"

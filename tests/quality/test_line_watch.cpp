@@ -347,5 +347,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLineWatch)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestLineWatch)
 #include "test_line_watch.moc"

@@ -150,5 +150,6 @@ void TestOutages::CacheReadsOnlyChangedFiles() {
     QCOMPARE(reading.quality.Day(kFirstDay)->jitter.pairs, qint64(4));
 }
 
-QTEST_GUILESS_MAIN(TestOutages)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestOutages)
 #include "test_outages.moc"

@@ -333,5 +333,6 @@ void TestReport::CommandLineErrors() {
     QCOMPARE(log.readAll(), logBytes);
 }
 
-QTEST_MAIN(TestReport)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestReport)
 #include "test_report.moc"

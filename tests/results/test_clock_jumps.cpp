@@ -175,5 +175,6 @@ void TestClockJumps::RowsGoToTheDayOfWriting() {
     }
 }
 
-QTEST_MAIN(TestClockJumps)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestClockJumps)
 #include "test_clock_jumps.moc"

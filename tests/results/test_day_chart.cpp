@@ -392,5 +392,6 @@ void TestDayChart::ASecondLikeTheLastChangesNoPixel() {
     QVERIFY2(LastLogRow().contains("," + second + ",1,"), LastLogRow().constData());
 }
 
-QTEST_MAIN(TestDayChart)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestDayChart)
 #include "test_day_chart.moc"

@@ -322,5 +322,6 @@ void TestDrawingSurface::OnlyChangedPixelsAreNamed() {
                 QVERIFY2(changed.contains(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
 }
 
-QTEST_MAIN(TestDrawingSurface)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestDrawingSurface)
 #include "test_drawing_surface.moc"

@@ -495,5 +495,6 @@ void TestPingLog::FileSizeLimit() {
     QVERIFY2(lines.last().endsWith(",43202,60,5"), lines.last());
 }
 
-QTEST_GUILESS_MAIN(TestPingLog)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestPingLog)
 #include "test_ping_log.moc"

@@ -445,5 +445,6 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAutostart)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestAutostart)
 #include "test_autostart.moc"

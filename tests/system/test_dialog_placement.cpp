@@ -35,5 +35,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDialogPlacement)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestDialogPlacement)
 #include "test_dialog_placement.moc"

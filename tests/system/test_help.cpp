@@ -167,5 +167,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHelp)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestHelp)
 #include "test_help.moc"

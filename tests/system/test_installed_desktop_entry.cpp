@@ -105,5 +105,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInstalledDesktopEntry)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestInstalledDesktopEntry)
 #include "test_installed_desktop_entry.moc"

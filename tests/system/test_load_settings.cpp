@@ -178,5 +178,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLoadSettings)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestLoadSettings)
 #include "test_load_settings.moc"

@@ -113,5 +113,6 @@ void TestSignalWatcher::HangUpIgnoredUnderNohupStaysIgnored() {
     QCOMPARE(WEXITSTATUS(status), 0);
 }
 
-QTEST_GUILESS_MAIN(TestSignalWatcher)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestSignalWatcher)
 #include "test_signal_watcher.moc"

@@ -650,7 +650,8 @@ void TestSingleInstance::BlockedSocketFileFallsBackToAbstract() {
     QTRY_COMPARE(shows.count(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestSingleInstance)
 
 namespace {
 // CPU ticks (user and system) this thread has used so far.

@@ -97,5 +97,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVersion)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestVersion)
 #include "test_version.moc"

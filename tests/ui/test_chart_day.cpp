@@ -314,5 +314,6 @@ void TestChartDay::ReadoutFollowsTheWidgetsWidth() {
     QVERIFY(readout.TextAt(0).startsWith(QString::fromUtf8("00:00–00:02\n")));
 }
 
-QTEST_MAIN(TestChartDay)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestChartDay)
 #include "test_chart_day.moc"

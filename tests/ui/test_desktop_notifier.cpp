@@ -216,5 +216,6 @@ private:
     QString address_;
 };
 
-QTEST_MAIN(TestDesktopNotifier)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestDesktopNotifier)
 #include "test_desktop_notifier.moc"

@@ -67,5 +67,6 @@ void TestEndOnSignal::SignalEndsLikeBeenden() {
     QVERIFY(program.HasEnded());
 }
 
-QTEST_MAIN(TestEndOnSignal)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestEndOnSignal)
 #include "test_end_on_signal.moc"

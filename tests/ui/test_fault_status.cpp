@@ -162,5 +162,6 @@ void TestFaultStatus::StatusAndFiles() {
         QVERIFY2(row.endsWith(',' + lastField.toUtf8() + '\r'), row.constData());
 }
 
-QTEST_MAIN(TestFaultStatus)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestFaultStatus)
 #include "test_fault_status.moc"

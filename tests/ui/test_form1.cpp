@@ -672,5 +672,6 @@ void TestForm1::PanelFormatsFollowTheLocale() {
                  QStringLiteral("05.03.2026"));
 }
 
-QTEST_MAIN(TestForm1)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestForm1)
 #include "test_form1.moc"

@@ -175,5 +175,6 @@ private:
     TempFolder config_;
 };
 
-QTEST_MAIN(TestHelpPage)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestHelpPage)
 #include "test_help_page.moc"

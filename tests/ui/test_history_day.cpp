@@ -162,5 +162,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHistoryDay)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestHistoryDay)
 #include "test_history_day.moc"

@@ -189,5 +189,6 @@ void TestHistoryQuality::ReportButtonWritesThePdf() {
     QVERIFY(read.contains(QStringLiteral("10.03.2001 14:00:00")));
 }
 
-QTEST_MAIN(TestHistoryQuality)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestHistoryQuality)
 #include "test_history_quality.moc"

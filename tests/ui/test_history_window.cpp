@@ -515,5 +515,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHistoryWindow)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestHistoryWindow)
 #include "test_history_window.moc"

@@ -176,5 +176,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHourHeatmap)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestHourHeatmap)
 #include "test_hour_heatmap.moc"

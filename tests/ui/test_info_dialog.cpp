@@ -406,5 +406,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestInfoDialog)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestInfoDialog)
 #include "test_info_dialog.moc"

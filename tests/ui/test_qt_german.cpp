@@ -50,5 +50,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQtGerman)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestQtGerman)
 #include "test_qt_german.moc"

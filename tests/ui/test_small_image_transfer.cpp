@@ -50,5 +50,6 @@ void TestSmallImageTransfer::EnvironmentAroundTheApplication() {
     qunsetenv("QT_XCB_NO_MITSHM");
 }
 
-QTEST_GUILESS_MAIN(TestSmallImageTransfer)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestSmallImageTransfer)
 #include "test_small_image_transfer.moc"

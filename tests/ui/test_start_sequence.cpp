@@ -259,5 +259,6 @@ void TestStartSequence::RefusedSettingsFileIsSaidOnceTheWindowIsShown() {
     program.MainWindow().Unload(kUnloadByProgram);
 }
 
-QTEST_MAIN(TestStartSequence)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestStartSequence)
 #include "test_start_sequence.moc"

@@ -91,5 +91,6 @@ void TestSurfaceRepaint::OnlyTheBarsColumnsAreRepainted() {
     QCOMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), surfaces.canvas.Image());
 }
 
-QTEST_MAIN(TestSurfaceRepaint)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestSurfaceRepaint)
 #include "test_surface_repaint.moc"

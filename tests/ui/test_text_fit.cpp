@@ -353,5 +353,6 @@ void TestTextFit::WindowsDrawInTheirDesignFonts() {
     }
 }
 
-QTEST_MAIN(TestTextFit)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestTextFit)
 #include "test_text_fit.moc"

@@ -445,5 +445,6 @@ private:
     TempFolder config_;
 };
 
-QTEST_MAIN(TestTrayAlerts)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestTrayAlerts)
 #include "test_tray_alerts.moc"

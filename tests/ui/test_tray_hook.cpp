@@ -218,5 +218,6 @@ void TestTrayHook::IconLivesFromAddToRemove() {
     QVERIFY(tray.LastRecord().szTip.isEmpty());
 }
 
-QTEST_MAIN(TestTrayHook)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestTrayHook)
 #include "test_tray_hook.moc"

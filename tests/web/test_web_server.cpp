@@ -577,5 +577,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWebServer)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestWebServer)
 #include "test_web_server.moc"

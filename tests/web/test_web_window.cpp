@@ -105,5 +105,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWebWindow)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestWebWindow)
 #include "test_web_window.moc"
