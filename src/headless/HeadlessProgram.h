@@ -13,6 +13,7 @@
 #include "LogOnlyRecorder.h"
 #include "PlainControls.h"
 #include "common/Clock.h"
+#include "common/FolderHandle.h"
 #include "common/ProfileSettings.h"
 #include "common/RandomSource.h"
 #include "metrics/MetricsPublisher.h"
@@ -35,6 +36,7 @@
 
 struct HeadlessSetup {
     QString appFolder;                // logs, ending in "/"
+    FolderHandle appFolderHandle;     // appFolder opened: the logs are written relative to it
     std::shared_ptr<EchoProbe> probe; // nullptr: the real one
     const Clock* clock = nullptr;     // nullptr: the system clock
     std::FILE* out = stdout;
