@@ -36,7 +36,6 @@
 
 struct HeadlessSetup {
     QString appFolder;                // logs, ending in "/"
-    FolderHandle appFolderHandle;     // appFolder opened: the logs are written relative to it
     std::shared_ptr<EchoProbe> probe; // nullptr: the real one
     const Clock* clock = nullptr;     // nullptr: the system clock
     std::FILE* out = stdout;
@@ -44,6 +43,7 @@ struct HeadlessSetup {
     QString settingsFolder;  // Echolotse.ini's folder, ending in "/"; empty: appFolder
     // Makes the path tracer when PathTrace=1; empty: MakeSystemPathTracer.
     std::function<std::unique_ptr<PathTracer>()> pathTracer;
+    FolderHandle appFolderHandle; // appFolder opened: the logs are written relative to it
 };
 
 class HeadlessProgram final : public QObject {

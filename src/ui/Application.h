@@ -43,8 +43,6 @@ struct ApplicationSetup {
     // The folder of the logs, ending in "/"; also of the settings file and the help page
     // unless the two at the end name others.
     QString appFolder = ThisProgramsPlaces().DataFolder();
-    // appFolder opened, when the logs are written relative to it (the user's data folder).
-    FolderHandle appFolderHandle;
     // The probe the ping cycle uses; nullptr: the real one (getaddrinfo and ICMP echo). The
     // measurement's worker thread shares it and may hold it past the Application's end.
     std::shared_ptr<EchoProbe> probe;
@@ -52,6 +50,8 @@ struct ApplicationSetup {
     QStringList shippedFolders; // where hilfe.htm and the icon are looked for; empty: appFolder
     // Makes the path's tracer; empty: the system's (ICMP with growing hop limits).
     std::function<std::unique_ptr<PathTracer>()> pathTracer;
+    // appFolder opened, when the logs are written relative to it (the user's data folder).
+    FolderHandle appFolderHandle;
 
     // The running program's places (FilePlaces), its real probe.
     static ApplicationSetup ForPlaces(const FilePlaces& places);
