@@ -52,6 +52,11 @@ FilePlaces Refused(const QByteArray& programFolder, const QString& problem) {
 } // namespace
 
 QString FilePlaces::SettingsFolder() const {
+    // The user's settings folder is reached through the handle opened when it was decided on,
+    // so that the settings file is read and written there even if its name leads elsewhere
+    // now. The path is never shown and never handed to another process.
+    if (const QByteArray through = settingsHandle.ThroughPath(); !through.isEmpty())
+        return QString::fromLatin1(through);
     return EnsureTrailingBackslash(FolderPathFromBytes(settingsFolder));
 }
 

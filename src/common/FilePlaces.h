@@ -31,7 +31,9 @@ struct FilePlaces {
     FolderHandle dataHandle;
 
     bool CanRun() const { return kind != Kind::Refused; }
-    // The folders as texts that open them (see FolderPathFromBytes), ending in "/".
+    // The folders as texts that open them (see FolderPathFromBytes), ending in "/". The user's
+    // settings folder is given as the path through its handle (FolderHandle::ThroughPath):
+    // the settings file is only ever opened, never shown or handed on.
     QString SettingsFolder() const;
     QString DataFolder() const;
     // Where a file that comes with the program (hilfe.htm, the icon) may lie, first match wins:

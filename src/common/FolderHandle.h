@@ -3,6 +3,8 @@
 // the ping log and the path day file write through them.
 #pragma once
 
+#include <QByteArray>
+
 #include <memory>
 
 class FolderHandle {
@@ -14,6 +16,10 @@ public:
     bool Valid() const { return fd_ != nullptr; }
     // The descriptor, -1 when empty; valid as long as a copy of the handle lives.
     int Fd() const { return fd_ ? *fd_ : -1; }
+    // A path that leads to this very folder through the handle (the kernel's
+    // /proc/self/fd/<fd>/, whatever the folder's name has become since), for code that takes
+    // paths; empty when the handle is empty or /proc does not show it.
+    QByteArray ThroughPath() const;
 
 private:
     std::shared_ptr<const int> fd_;

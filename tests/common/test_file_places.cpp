@@ -13,6 +13,7 @@
 #include "RunInChild.h"
 #include "TempFolder.h"
 #include "common/FilePlaces.h"
+#include "common/ProfileSettings.h"
 #include "monitor/MonitorState.h"
 #include "path/PathDayFile.h"
 #include "path/PathDayWriter.h"
@@ -269,7 +270,7 @@ void TestFilePlaces::LinksInThePath_data() {
             << variable << "shared"
             << "shared/echolotse"
             << "home/public" << kNobodyId << true;
-        // The other user's link on the way: the program's folder would be made in hers.
+        // The other user's link on the way: the program's folder would be made in his.
         QTest::newRow(tag + "other user's link on the way") << variable << "shared/base"
                                                             << "shared/base"
                                                             << "other" << kNobodyId << true;
@@ -366,10 +367,10 @@ void TestFilePlaces::LinksInThePath() {
 }
 
 void TestFilePlaces::RowsStayAfterSwap_data() {
-    QTest::addColumn<QString>("writer");  // "ping log" or "path day file"
+    QTest::addColumn<QString>("writer");  // "ping log", "path day file" or "settings file"
     QTest::addColumn<QString>("swapped"); // "own folder" or "parent"
 
-    for (const QString writer : {"ping log", "path day file"})
+    for (const QString writer : {"ping log", "path day file", "settings file"})
         for (const QString swapped : {"own folder", "parent"})
             QTest::newRow(qPrintable(writer + ", " + swapped + " swapped for a link"))
                 << writer << swapped;
@@ -381,29 +382,30 @@ void TestFilePlaces::RowsStayAfterSwap() {
     if (geteuid() != 0)
         QSKIP("needs root to act as two unprivileged users");
 
-    // XDG_DATA_HOME lies in a folder of the other user's inside the shared folder: she may
-    // rename what lies there and put links in its place at any time.
+    // XDG_DATA_HOME and XDG_CONFIG_HOME lie in a folder of the other user's inside the shared
+    // folder: he may rename what lies there and put links in its place at any time.
     TempFolder root;
     const QByteArray top = Bytes(root.Path());
     QCOMPARE(chmod(top.constData(), 0755), 0);
     MakeFolderOf(top + "program", -1, 0755);
     MakeFolderOf(top + "home", kUserId, 0755);
     MakeFolderOf(top + "shared", -1, 01777);
-    MakeFolderOf(top + "shared/hers", kNobodyId, 0777);
+    MakeFolderOf(top + "shared/his", kNobodyId, 0777);
     MakeFolderOf(top + "shared/spy", kNobodyId, 0777);
     MakeFolderOf(top + "shared/spy/echolotse", kNobodyId, 0777);
     const bool parent = swapped == QLatin1String("parent");
-    const QByteArray hers = top + "shared/hers/";
+    const QByteArray his = top + "shared/his/";
     // What she renames and where it goes; the link takes the old name.
-    const QByteArray renamed = parent ? hers + "data" : hers + "echolotse";
-    const QByteArray moved = hers + "moved";
+    const QByteArray renamed = parent ? his + "data" : his + "echolotse";
+    const QByteArray moved = his + "moved";
     const QByteArray movedFolder = parent ? moved + "/echolotse" : moved;
 
     FilePlaceSources sources;
     sources.programFolder = top + "program/";
     sources.installedFolder = "/usr/bin/";
     sources.home = top + "home";
-    sources.xdgDataHome = parent ? hers + "data" : hers.chopped(1);
+    sources.xdgDataHome = parent ? his + "data" : his.chopped(1);
+    sources.xdgConfigHome = sources.xdgDataHome;
 
     const FakeClock clock;
     MonitorState state;
@@ -413,12 +415,20 @@ void TestFilePlaces::RowsStayAfterSwap() {
     round.host = state.HostName;
     round.hops = {HopProbe{1, HopOutcome::NoAnswer, std::nullopt, 0, round.startedAtMs}};
     const bool pingLog = writer == QLatin1String("ping log");
-    const QString fileName = pingLog ? PingLog::FileName(state.HostName, clock.now.date())
-                                     : PathDayFileName(state.HostName, clock.now.date());
+    const bool settings = writer == QLatin1String("settings file");
+    const QString fileName = settings  ? QStringLiteral("Echolotse.ini")
+                             : pingLog ? PingLog::FileName(state.HostName, clock.now.date())
+                                       : PathDayFileName(state.HostName, clock.now.date());
+    int writes = 0;
 
     std::optional<FilePlaces> places;
     const auto writeRow = [&] {
-        if (pingLog) {
+        if (settings) {
+            ProfileSettings profile;
+            profile.WriteProfileString(QStringLiteral("Options"), QStringLiteral("Server"),
+                                       QString::number(++writes),
+                                       places->SettingsFolder() + fileName);
+        } else if (pingLog) {
             PingLog log(
                 state, clock, [&] { return places->DataFolder(); }, places->dataHandle);
             log.AppendPingLog(36900, 1, 5);
@@ -452,10 +462,14 @@ void TestFilePlaces::RowsStayAfterSwap() {
         });
     QCOMPARE(code, 0);
 
-    // Both rows in the folder decided on at the start, wherever she moved it; none in hers.
+    // Both writes in the folder decided on at the start, wherever he moved it; none in his.
     QCOMPARE(FilesBelow(top + "shared/spy"), QStringList());
     QFile file(QString::fromUtf8(movedFolder + '/') + fileName);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    if (settings) {
+        QVERIFY(file.readAll().contains("Server=2\r\n"));
+        return;
+    }
     const QList<QByteArray> rows = file.readAll().split('\n');
     QCOMPARE(rows.size(), 4); // header, two rows, the empty rest after the last CR LF
     QVERIFY(rows[0].startsWith("Time,TimeInSec,"));
