@@ -42,11 +42,14 @@ void PushParts(const QByteArray& path, std::vector<QByteArray>& parts) {
             parts.push_back(*part);
 }
 
-QByteArray ReadLinkAt(int folder, const QByteArray& name) {
+// The link's target; empty with *error set when it cannot be read.
+QByteArray ReadLinkAt(int folder, const QByteArray& name, int* error) {
     QByteArray target(PATH_MAX, Qt::Uninitialized);
     const ssize_t length = readlinkat(folder, name.constData(), target.data(), size_t(PATH_MAX));
-    if (length <= 0 || length >= PATH_MAX)
+    if (length <= 0 || length >= PATH_MAX) {
+        *error = length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG;
         return {};
+    }
     target.truncate(length);
     return target;
 }
@@ -135,9 +138,12 @@ PrivateFolder OpenPrivateFolder(const QByteArray& path) {
                                              "Verknüpfung „%2“ eines anderen Benutzers in einem "
                                              "gemeinsamen Ordner")
                                   .arg(Shown(path), Shown(here)));
-            const QByteArray target = ReadLinkAt(current.Fd(), name);
-            if (++links > kMostLinks || target.isEmpty())
-                return cannotOpen(target.isEmpty() ? errno : ELOOP);
+            if (++links > kMostLinks)
+                return cannotOpen(ELOOP);
+            int error = 0;
+            const QByteArray target = ReadLinkAt(current.Fd(), name, &error);
+            if (target.isEmpty())
+                return cannotOpen(error);
             if (target.startsWith('/')) {
                 current = FolderHandle(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
                 if (!current.Valid())
