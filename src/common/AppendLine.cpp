@@ -17,17 +17,18 @@ struct OpenedFile {
     bool created = false; // this call made the file
 };
 
-OpenedFile OpenForAppend(const QByteArray& name) {
+// name relative to folder (AT_FDCWD: a path as it is).
+OpenedFile OpenForAppend(int folder, const QByteArray& name) {
     OpenedFile file;
     for (int attempt = 0; attempt < 4 && file.fd < 0; ++attempt) {
-        file.fd = open(name.constData(), kOpenFlags);
+        file.fd = openat(folder, name.constData(), kOpenFlags);
         if (file.fd >= 0 || errno == EINTR)
             continue;
         if (errno != ENOENT)
             break; // a link (ELOOP), no permission, no folder: nothing is written
         // A new file is made by this call alone; a link or file that appeared at the name in
         // between (EEXIST) is opened as it is on the next attempt, a link refused there.
-        file.fd = open(name.constData(), kOpenFlags | O_CREAT | O_EXCL, 0666);
+        file.fd = openat(folder, name.constData(), kOpenFlags | O_CREAT | O_EXCL, 0666);
         file.created = file.fd >= 0;
         if (file.fd < 0 && errno != EEXIST && errno != EINTR)
             break;
@@ -36,12 +37,12 @@ OpenedFile OpenForAppend(const QByteArray& name) {
 }
 
 // Writes line to the end of the file in one write, after header when the file is empty (header
-// null: the line alone), or takes back what landed of them.
-void AppendBytes(const QString& path, const QByteArray& line, const QString* header) {
-    if (path.isEmpty() || path.contains(QChar(0)))
+// null: the line alone), or takes back what landed of them. name is relative to folder.
+void AppendBytes(int folder, const QByteArray& name, const QByteArray& line,
+                 const QString* header) {
+    if (name.isEmpty() || name.contains('\0'))
         return;
-    const QByteArray name = QFile::encodeName(path);
-    const OpenedFile file = OpenForAppend(name);
+    const OpenedFile file = OpenForAppend(folder, name);
     if (file.fd < 0)
         return;
     struct stat before {};
@@ -62,7 +63,7 @@ void AppendBytes(const QString& path, const QByteArray& line, const QString* hea
         // A file this call made and could not fill is removed, so that an empty file never
         // stands for a day's log whose header was lost.
         if (file.created && before.st_size == 0) {
-            unlink(name.constData());
+            unlinkat(folder, name.constData(), 0);
         } else if (ftruncate(file.fd, before.st_size) != 0) {
             // Nothing more can be done; the failure stays silent as for every other one.
         }
@@ -73,9 +74,19 @@ void AppendBytes(const QString& path, const QByteArray& line, const QString* hea
 } // namespace
 
 void AppendLine(const QString& text, const QString& path) {
-    AppendBytes(path, text.toUtf8() + QByteArrayLiteral("\r\n"), nullptr);
+    AppendBytes(AT_FDCWD, QFile::encodeName(path), text.toUtf8() + QByteArrayLiteral("\r\n"),
+                nullptr);
 }
 
 void AppendLineAfterHeader(const QString& header, const QString& row, const QString& path) {
-    AppendBytes(path, row.toUtf8() + QByteArrayLiteral("\r\n"), &header);
+    AppendBytes(AT_FDCWD, QFile::encodeName(path), row.toUtf8() + QByteArrayLiteral("\r\n"),
+                &header);
+}
+
+void AppendLineAfterHeaderIn(int folder, const QString& header, const QString& row,
+                             const QString& fileName) {
+    if (folder < 0 || fileName.contains(u'/'))
+        return; // a name in the folder only, never a path that leaves it
+    AppendBytes(folder, QFile::encodeName(fileName), row.toUtf8() + QByteArrayLiteral("\r\n"),
+                &header);
 }

@@ -15,3 +15,9 @@ void AppendLine(const QString& text, const QString& path);
 // crash between its creation and its first line) gets the header line first, in the same
 // write. Either both lines land or neither: a file never holds a row without its header.
 void AppendLineAfterHeader(const QString& header, const QString& row, const QString& path);
+
+// The same in an opened folder: fileName (no "/") is opened relative to the handle folder, so
+// the row lands in that very folder even when its name now leads elsewhere. Nothing is written
+// for a negative handle.
+void AppendLineAfterHeaderIn(int folder, const QString& header, const QString& row,
+                             const QString& fileName);

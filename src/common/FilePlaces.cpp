@@ -3,6 +3,7 @@
 #include "AppFolder.h"
 #include "BuildConfig.h"
 #include "FileExists.h"
+#include "PrivateFolder.h"
 
 #include <QFile>
 
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr mode_t kPrivateFolder = 0700;
-
 QByteArray WithSlash(QByteArray folder) {
     if (!folder.endsWith('/'))
         folder += '/';
@@ -25,10 +24,6 @@ QByteArray WithSlash(QByteArray folder) {
 
 QString ErrorText(int error) {
     return QString::fromLocal8Bit(strerror(error));
-}
-
-QString Shown(const QByteArray& path) {
-    return QFile::decodeName(path);
 }
 
 // The user can make, rename and remove files in the folder (a read-only mount says no too).
@@ -46,51 +41,6 @@ QByteArray BaseFolder(const QByteArray& variable, const QByteArray& home, const 
     return WithSlash(home) + fallback;
 }
 
-// Makes the folder and every missing parent with mode 0700; 0 or the errno of the failure.
-int MakeFolders(const QByteArray& folder) {
-    QByteArray path;
-    for (const QByteArray& part : folder.split('/')) {
-        if (part.isEmpty())
-            continue;
-        path += '/' + part;
-        struct stat info {};
-        if (stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-            continue;
-        if (mkdir(path.constData(), kPrivateFolder) != 0 && errno != EEXIST)
-            return errno;
-    }
-    return 0;
-}
-
-// The program's own folder for the user's files: made if missing, the user's own, a folder,
-// and nobody else's to look into. Empty text when it is fit, otherwise why not.
-QString MakePrivateFolder(const QByteArray& folder) {
-    if (const int error = MakeFolders(folder); error != 0)
-        return QStringLiteral("der Ordner „%1“ lässt sich nicht anlegen (%2)")
-            .arg(Shown(folder), ErrorText(error));
-    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            close(fd);
-        return QStringLiteral("der Ordner „%1“ lässt sich nicht öffnen (%2)")
-            .arg(Shown(folder), ErrorText(error));
-    }
-    QString problem;
-    if (info.st_uid != geteuid())
-        problem =
-            QStringLiteral("der Ordner „%1“ gehört einem anderen Benutzer").arg(Shown(folder));
-    else if ((info.st_mode & 077) != 0 && fchmod(fd, kPrivateFolder) != 0)
-        problem = QStringLiteral("der Ordner „%1“ lässt sich nicht für andere sperren (%2)")
-                      .arg(Shown(folder), ErrorText(errno));
-    else if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        problem = QStringLiteral("in den Ordner „%1“ lässt sich nicht schreiben (%2)")
-                      .arg(Shown(folder), ErrorText(errno));
-    close(fd);
-    return problem;
-}
-
 FilePlaces Refused(const QByteArray& programFolder, const QString& problem) {
     FilePlaces places;
     places.kind = FilePlaces::Kind::Refused;
@@ -102,6 +52,11 @@ FilePlaces Refused(const QByteArray& programFolder, const QString& problem) {
 } // namespace
 
 QString FilePlaces::SettingsFolder() const {
+    // The user's settings folder is reached through the handle opened when it was decided on,
+    // so that the settings file is read and written there even if its name leads elsewhere
+    // now. The path is never shown and never handed to another process.
+    if (const QByteArray through = settingsHandle.ThroughPath(); !through.isEmpty())
+        return QString::fromLatin1(through);
     return EnsureTrailingBackslash(FolderPathFromBytes(settingsFolder));
 }
 
@@ -173,13 +128,15 @@ FilePlaces ChooseFilePlaces(const FilePlaceSources& sources) {
     places.programFolder = program;
     places.settingsFolder = WithSlash(configBase) + "echolotse/";
     places.dataFolder = WithSlash(dataBase) + "echolotse/";
-    for (const QByteArray& folder : {places.settingsFolder, places.dataFolder}) {
-        const QString problem = MakePrivateFolder(folder);
-        if (!problem.isEmpty())
+    for (const auto& [folder, handle] : {std::pair{places.settingsFolder, &places.settingsHandle},
+                                         std::pair{places.dataFolder, &places.dataHandle}}) {
+        PrivateFolder opened = OpenPrivateFolder(folder);
+        if (!opened.problem.isEmpty())
             return Refused(program,
                            QStringLiteral("Echolotse startet nicht: der Programmordner ist "
                                           "schreibgeschützt, und %1.")
-                               .arg(problem));
+                               .arg(opened.problem));
+        *handle = std::move(opened.handle);
     }
     return places;
 }

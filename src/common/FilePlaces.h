@@ -7,6 +7,8 @@
 // anything else and hand the answer on; any thread may read it afterwards.
 #pragma once
 
+#include "FolderHandle.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,9 +24,16 @@ struct FilePlaces {
     QByteArray settingsFolder; // bytes, ending in "/": Echolotse.ini
     QByteArray dataFolder;     // bytes, ending in "/": logs, the lock, the history's files
     QString problem;           // German, one sentence or two, for stderr and a message box
+    // In the user's case the two folders as opened when they were decided on (PrivateFolder);
+    // files are written relative to them, so a name swapped later leads nowhere. Empty for
+    // the portable folder, whose files are opened by name beside the program.
+    FolderHandle settingsHandle;
+    FolderHandle dataHandle;
 
     bool CanRun() const { return kind != Kind::Refused; }
-    // The folders as texts that open them (see FolderPathFromBytes), ending in "/".
+    // The folders as texts that open them (see FolderPathFromBytes), ending in "/". The user's
+    // settings folder is given as the path through its handle (FolderHandle::ThroughPath):
+    // the settings file is only ever opened, never shown or handed on.
     QString SettingsFolder() const;
     QString DataFolder() const;
     // Where a file that comes with the program (hilfe.htm, the icon) may lie, first match wins:
@@ -51,7 +60,8 @@ struct FilePlaceSources {
 
 FilePlaceSources FilePlaceSourcesOfThisProcess();
 
-// Decides, and in the user's case makes the two folders (mode 0700, missing parents too).
+// Decides, and in the user's case makes and opens the two folders (OpenPrivateFolder: mode
+// 0700, missing parents too, no link of another user followed, the folder itself no link).
 FilePlaces ChooseFilePlaces(const FilePlaceSources& sources);
 
 // The answer for the running program, decided at the first call and kept.

@@ -9,8 +9,9 @@
 
 HeadlessProgram::HeadlessProgram(HeadlessSetup setup)
     : setup_(std::move(setup)), clock_(setup_.clock ? *setup_.clock : systemClock_),
-      log_(state_, clock_, [folder = setup_.appFolder] { return folder; }), recorder_(log_),
-      statusLine_(clock_, setup_.out) {
+      log_(
+          state_, clock_, [folder = setup_.appFolder] { return folder; }, setup_.appFolderHandle),
+      recorder_(log_), statusLine_(clock_, setup_.out) {
     std::shared_ptr<EchoProbe> probe = setup_.probe ? setup_.probe : MakeRealProbe();
     cycle_ = std::make_unique<PingCycle>(state_, std::move(probe), statusLine_, recorder_, clock_,
                                          random_);
@@ -56,8 +57,9 @@ void HeadlessProgram::ApplyPathTrace() {
         return;
     }
     if (!path_) {
-        path_ = std::make_unique<PathSession>(
-            setup_.pathTracer ? setup_.pathTracer() : MakeSystemPathTracer(), setup_.appFolder);
+        path_ = std::make_unique<PathSession>(setup_.pathTracer ? setup_.pathTracer()
+                                                                : MakeSystemPathTracer(),
+                                              setup_.appFolder, nullptr, setup_.appFolderHandle);
         connect(path_.get(), &PathSession::Changed, this, &HeadlessProgram::PathChanged);
         connect(path_.get(), &PathSession::Problem, this, &HeadlessProgram::SayPathLine);
         if (metrics_)

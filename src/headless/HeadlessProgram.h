@@ -13,6 +13,7 @@
 #include "LogOnlyRecorder.h"
 #include "PlainControls.h"
 #include "common/Clock.h"
+#include "common/FolderHandle.h"
 #include "common/ProfileSettings.h"
 #include "common/RandomSource.h"
 #include "metrics/MetricsPublisher.h"
@@ -42,6 +43,7 @@ struct HeadlessSetup {
     QString settingsFolder;  // Echolotse.ini's folder, ending in "/"; empty: appFolder
     // Makes the path tracer when PathTrace=1; empty: MakeSystemPathTracer.
     std::function<std::unique_ptr<PathTracer>()> pathTracer;
+    FolderHandle appFolderHandle; // appFolder opened: the logs are written relative to it
 };
 
 class HeadlessProgram final : public QObject {

@@ -47,6 +47,7 @@ int RunHeadless(QCoreApplication& app) {
 
     HeadlessSetup setup;
     setup.appFolder = places.DataFolder();
+    setup.appFolderHandle = places.dataHandle;
     setup.settingsFolder = places.SettingsFolder();
     HeadlessProgram program(setup);
     // SIGTERM and SIGINT come before a SIGHUP that arrived with them (the watcher's order), and

@@ -12,7 +12,8 @@ namespace {
 constexpr int kMinuteMs = 60'000;
 }
 
-PathDayWriter::PathDayWriter(QString folder) : folder_(std::move(folder)) {}
+PathDayWriter::PathDayWriter(QString folder, FolderHandle handle)
+    : folder_(std::move(folder)), handle_(std::move(handle)) {}
 
 PathDayWriter::~PathDayWriter() {
     Flush();
@@ -50,9 +51,8 @@ void PathDayWriter::Flush() {
         hops_.clear();
         return;
     }
-    const QString path = PingLog::IsSafeFileName(PathDayFileName(host_, day_))
-                             ? folder_ + PathDayFileName(host_, day_)
-                             : QString();
+    const QString name = PathDayFileName(host_, day_);
+    const bool safeName = PingLog::IsSafeFileName(name);
     const QString timeText = PingLog::LocaleTimeText(QTime(0, 0).addSecs(secondOfDay_));
     QStringList rows;
     for (const auto& [hop, tally] : hops_) {
@@ -72,9 +72,13 @@ void PathDayWriter::Flush() {
     }
     hops_.clear();
     secondOfDay_ = -1;
-    if (path.isEmpty())
+    if (!safeName)
         return; // the host cannot make a file name of the folder: nothing is written
     // All hops of the minute in one write: a file never holds half a minute.
-    AppendLineAfterHeader(QString::fromLatin1(kPathDayHeader), rows.join(QStringLiteral("\r\n")),
-                          path);
+    const QString header = QString::fromLatin1(kPathDayHeader);
+    const QString lines = rows.join(QStringLiteral("\r\n"));
+    if (handle_.Valid())
+        AppendLineAfterHeaderIn(handle_.Fd(), header, lines, name);
+    else
+        AppendLineAfterHeader(header, lines, folder_ + name);
 }

@@ -8,6 +8,7 @@
 
 #include "HopProbe.h"
 #include "PathFigures.h"
+#include "common/FolderHandle.h"
 
 #include <QDate>
 #include <QString>
@@ -16,8 +17,9 @@
 
 class PathDayWriter {
 public:
-    // folder: where the files lie, ending in "/".
-    explicit PathDayWriter(QString folder);
+    // folder: where the files lie, ending in "/"; handle, when given, is that folder opened:
+    // the files are then opened relative to it, never through the folder's name.
+    explicit PathDayWriter(QString folder, FolderHandle handle = {});
     ~PathDayWriter();
 
     // One round of host's path; intervalMs says whether rounds are gathered by minute.
@@ -34,6 +36,7 @@ private:
     };
 
     QString folder_;
+    FolderHandle handle_;
     QString host_;
     QDate day_;
     int secondOfDay_ = -1; // the gathered rows' time; -1: nothing gathered

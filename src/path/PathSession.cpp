@@ -40,13 +40,15 @@ struct PathSession::Private {
     quint64 restoreGeneration = 0;
     std::vector<PathRound> roundsDuringRestore;
 
-    Private(std::unique_ptr<PathTracer> t, QString f)
-        : tracer(std::move(t)), folder(f), writer(std::move(f)) {}
+    Private(std::unique_ptr<PathTracer> t, QString f, FolderHandle handle)
+        : tracer(std::move(t)), folder(f), writer(std::move(f), std::move(handle)) {}
     bool Wanted() const { return (windowOpen || recording) && !host.isEmpty(); }
 };
 
-PathSession::PathSession(std::unique_ptr<PathTracer> tracer, QString folder, QObject* parent)
-    : QObject(parent), d(std::make_unique<Private>(std::move(tracer), std::move(folder))) {
+PathSession::PathSession(std::unique_ptr<PathTracer> tracer, QString folder, QObject* parent,
+                         FolderHandle handle)
+    : QObject(parent),
+      d(std::make_unique<Private>(std::move(tracer), std::move(folder), std::move(handle))) {
     connect(d->tracer.get(), &PathTracer::RoundFinished, this, &PathSession::TakeRound);
     // A name that arrives between rounds is shown at once (a round may be a minute away).
     connect(&d->names, &HopNames::Found, this, [this] {

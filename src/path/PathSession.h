@@ -8,6 +8,7 @@
 #include "HopProbe.h"
 #include "PathDayRows.h"
 #include "PathSnapshot.h"
+#include "common/FolderHandle.h"
 
 #include <QObject>
 #include <QString>
@@ -18,8 +19,10 @@ class PathTracer;
 class PathSession : public QObject {
     Q_OBJECT
 public:
-    // folder: where the path day files lie (beside the program, as the ping log's).
-    PathSession(std::unique_ptr<PathTracer> tracer, QString folder, QObject* parent = nullptr);
+    // folder: where the path day files lie (beside the program, as the ping log's); handle,
+    // when given, is that folder opened, and the day file is written relative to it.
+    PathSession(std::unique_ptr<PathTracer> tracer, QString folder, QObject* parent = nullptr,
+                FolderHandle handle = {});
     ~PathSession() override;
 
     // The host and interval the main measurement uses; a change restarts the trace.

@@ -34,8 +34,10 @@ const QByteArray& TimeFormatWithoutZone() {
 
 } // namespace
 
-PingLog::PingLog(const MonitorState& state, const Clock& clock, std::function<QString()> appFolder)
-    : state_(state), clock_(clock), appFolder_(std::move(appFolder)) {}
+PingLog::PingLog(const MonitorState& state, const Clock& clock, std::function<QString()> appFolder,
+                 FolderHandle rowsFolder)
+    : state_(state), clock_(clock), appFolder_(std::move(appFolder)),
+      rowsFolder_(std::move(rowsFolder)) {}
 
 QString PingLog::FileName(const QString& hostName, const QDate& day) {
     return FileName(hostName, day, QString::fromLatin1(kPingLogNameTemplate));
@@ -91,20 +93,21 @@ QString PingLog::DayFilePath(const QString& folder, const QString& hostName, con
     return folder + name;
 }
 
-const QString& PingLog::RowFilePath(const QString& folder, const QString& hostName,
-                                    const QDate& day) {
+const PingLog::LastPath& PingLog::RowFile(const QString& folder, const QString& hostName,
+                                          const QDate& day) {
     if (day != lastPath_.day || hostName != lastPath_.host || folder != lastPath_.folder ||
         !lastPath_.day.isValid())
-        lastPath_ = {folder, hostName, day, DayFilePath(folder, hostName, day)};
-    return lastPath_.path;
+        lastPath_ = {folder, hostName, day, DayFilePath(folder, hostName, day),
+                     FileName(hostName, day)};
+    return lastPath_;
 }
 
 void PingLog::AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 milliseconds) {
     // One reading of the clock: the row's time and the file's day always belong together.
     const QDateTime now = clock_.Now();
-    const QString path =
-        RowFilePath(appFolder_(), state_.RecordingHost.value_or(state_.HostName), now.date());
-    if (path.isEmpty())
+    const LastPath& file =
+        RowFile(appFolder_(), state_.RecordingHost.value_or(state_.HostName), now.date());
+    if (file.path.isEmpty())
         return; // nothing written, nothing shown
     const QString row =
         FillTemplate(QString::fromLatin1(kPingLogRowTemplate),
@@ -113,5 +116,8 @@ void PingLog::AppendPingLog(qint32 secondsOfDay, qint32 intervalSeconds, qint32 
     // The file is found again by its own name for every row, hidden name or not: a missing or
     // empty file gets the header in the same write as the row, so no row stands without it.
     static const QString header = FillTemplate(QString::fromLatin1(kPingLogHeader));
-    AppendLineAfterHeader(header, row, path);
+    if (rowsFolder_.Valid())
+        AppendLineAfterHeaderIn(rowsFolder_.Fd(), header, row, file.name);
+    else
+        AppendLineAfterHeader(header, row, file.path);
 }

@@ -4,6 +4,7 @@
 
 #include "common/AppFolder.h"
 #include "common/Clock.h"
+#include "common/FolderHandle.h"
 #include "monitor/MonitorState.h"
 
 #include <QDate>
@@ -19,8 +20,11 @@ inline constexpr char kPingLogRowTemplate[] = "%1,%2,%3,%4";
 class PingLog {
 public:
     // appFolder gives the folder (ending in "/") the files go to; tests hand in a temp folder.
+    // rowsFolder, when given, is that folder opened (FilePlaces' data folder): rows are then
+    // written relative to it, never through the folder's name, while DayFilePath still names
+    // the files for readers.
     PingLog(const MonitorState& state, const Clock& clock,
-            std::function<QString()> appFolder = AppFolder);
+            std::function<QString()> appFolder = AppFolder, FolderHandle rowsFolder = {});
 
     // Appends the row for one measurement to today's file of its host (the state's RecordingHost
     // while the ping cycle records, else the current host), with the header
@@ -62,12 +66,14 @@ private:
         QString folder;
         QString host;
         QDate day;
-        QString path;
+        QString path; // empty: no safe file name
+        QString name; // the file's name in the folder
     };
-    const QString& RowFilePath(const QString& folder, const QString& hostName, const QDate& day);
+    const LastPath& RowFile(const QString& folder, const QString& hostName, const QDate& day);
 
     const MonitorState& state_;
     const Clock& clock_;
     std::function<QString()> appFolder_;
+    FolderHandle rowsFolder_;
     LastPath lastPath_;
 };

@@ -18,6 +18,7 @@
 ApplicationSetup ApplicationSetup::ForPlaces(const FilePlaces& places) {
     ApplicationSetup setup;
     setup.appFolder = places.DataFolder();
+    setup.appFolderHandle = places.dataHandle;
     setup.settingsFolder = places.SettingsFolder();
     setup.shippedFolders = places.ShippedFolders();
     return setup;
@@ -25,7 +26,8 @@ ApplicationSetup ApplicationSetup::ForPlaces(const FilePlaces& places) {
 
 Application::Application(ApplicationSetup setup)
     : setup_(std::move(setup)),
-      log_(state_, clock_, [folder = setup_.appFolder] { return folder; }),
+      log_(
+          state_, clock_, [folder = setup_.appFolder] { return folder; }, setup_.appFolderHandle),
       chart_(surfaces_.labelFrame, surfaces_.canvas, log_),
       form_(std::make_unique<Form1>(surfaces_.labelFrame, surfaces_.canvas, tray_)),
       messages_(form_.get()), autostart_(autostartStore_, messages_), infoDialog_(opener_, clock_) {
@@ -66,8 +68,9 @@ Application::Application(ApplicationSetup setup)
     // The path to the host: one session for the "Strecke" window and the recording. The window
     // opens from the tray menu's "Strecke…" and, in the main window (whose layout gets no new
     // control), by Ctrl+T and from the day chart's context menu beside "Verlauf…".
-    path_ = std::make_unique<PathSession>(
-        setup_.pathTracer ? setup_.pathTracer() : MakeSystemPathTracer(), setup_.appFolder);
+    path_ = std::make_unique<PathSession>(setup_.pathTracer ? setup_.pathTracer()
+                                                            : MakeSystemPathTracer(),
+                                          setup_.appFolder, nullptr, setup_.appFolderHandle);
     pathWindows_ = std::make_unique<PathLauncher>(*path_, [this] { return state_.HostName; });
     connect(trayAlerts_->Menu().PathItem(), &QAction::triggered, pathWindows_.get(),
             &PathLauncher::Open);

@@ -50,6 +50,8 @@ struct ApplicationSetup {
     QStringList shippedFolders; // where hilfe.htm and the icon are looked for; empty: appFolder
     // Makes the path's tracer; empty: the system's (ICMP with growing hop limits).
     std::function<std::unique_ptr<PathTracer>()> pathTracer;
+    // appFolder opened, when the logs are written relative to it (the user's data folder).
+    FolderHandle appFolderHandle;
 
     // The running program's places (FilePlaces), its real probe.
     static ApplicationSetup ForPlaces(const FilePlaces& places);

@@ -6,7 +6,7 @@
 #
 #   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile,
 #                                        lossy_line, pipes, signals, settings_at_name, long_path,
-#                                        web
+#                                        xdg_links, web
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
@@ -453,6 +453,57 @@ long_path)
     grep -q "kann den Ordner des Programms nicht nennen" "$work/stderr.txt" ||
         fail "no message about the folder: $(cat "$work/stderr.txt")"
     [ ! -e /Echolotse.ini ] || fail "/Echolotse.ini exists"
+    ;;
+xdg_links)
+    # The installed program (its folder is root's, read-only to its user 4242) with
+    # XDG_DATA_HOME in a shared sticky folder, where the other user (nobody) plants a link at
+    # the name of the program's folder, or swaps the folder for a link while the program runs.
+    chmod 755 "$work"
+    user=4242
+    home="$work/home$user"
+    shared="$work/shared"
+    mkdir -p "$home/.config/echolotse" "$home/public" "$shared"
+    chmod 1777 "$shared"
+    printf '[Options]\r\nInterval=0\r\nServer=127.0.0.1\r\n' >"$home/.config/echolotse/Echolotse.ini"
+    chown -R "$user:$user" "$home"
+    as_other() { setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; }
+    start_as_user() {
+        (cd "$work" && exec setpriv --reuid=$user --regid=$user --clear-groups -- \
+            env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR \
+            -u XDG_CONFIG_HOME HOME="$home" XDG_DATA_HOME="$1" "$folder/echolotse" --headless \
+            >"$work/stdout.txt" 2>"$work/stderr.txt") &
+        program_pid=$!
+        pids+=("$program_pid")
+    }
+
+    # A link at the folder's name, to her own public folder: refused, never followed.
+    as_other ln -s "$home/public" "$shared/echolotse"
+    start_as_user "$shared"
+    status=0
+    wait_for 10 bash -c "! kill -0 $program_pid 2>/dev/null" || fail "it ran behind the link"
+    wait "$program_pid" || status=$?
+    [ "$status" = 1 ] || fail "exit status $status instead of 1"
+    grep -q "Verknüpfung" "$work/stderr.txt" || fail "no message about the link: $(cat "$work/stderr.txt")"
+    [ "$(stat -c %a "$home/public")" = 755 ] || fail "the link's target was made $(stat -c %a "$home/public")"
+    [ -z "$(ls -A "$home/public")" ] || fail "files behind the link: $(ls -A "$home/public")"
+    echo "a link at the data folder's name: refused, its target untouched"
+
+    # Her folder in one of the other user's: swapped for a link to his while rows are written.
+    mkdir "$shared/his" "$shared/spy"
+    chown nobody:nogroup "$shared/his" "$shared/spy"
+    chmod 777 "$shared/his" "$shared/spy"
+    start_as_user "$shared/his"
+    name="127.0.0.1@$today-PINGPROTOKOLL.CSV"
+    wait_for 20 bash -c "[ \$(grep -c . '$shared/his/echolotse/$name' 2>/dev/null || echo 0) -ge 3 ]" ||
+        fail "no rows in the data folder: $(cat "$work/stderr.txt")"
+    as_other mv "$shared/his/echolotse" "$shared/his/moved"
+    as_other ln -s "$shared/spy" "$shared/his/echolotse"
+    rows=$(grep -c . "$shared/his/moved/$name")
+    wait_for 10 bash -c "[ \$(grep -c . '$shared/his/moved/$name') -ge $((rows + 2)) ]" ||
+        fail "no more rows in her folder after the swap"
+    stop_program
+    [ -z "$(find "$shared/spy" -type f)" ] || fail "rows went through the link: $(find "$shared/spy" -type f)"
+    echo "the data folder swapped for a link: the rows stay in her folder"
     ;;
 *)
     fail "no such case"

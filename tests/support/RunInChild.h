@@ -14,11 +14,16 @@ inline constexpr int kNobodyId = 65534;
 inline constexpr int kDropFailed = 99;
 inline constexpr int kReportLost = 98;
 
-// Becomes the unprivileged user nobody/nogroup (65534) with no extra groups, for a child that
+// Becomes the unprivileged user id (group id the same) with no extra groups, for a child that
 // first did what needs root (a mount, a namespace). False when root could not be dropped.
+inline bool DropToUser(int id) {
+    return setgroups(0, nullptr) == 0 && setresgid(gid_t(id), gid_t(id), gid_t(id)) == 0 &&
+           setresuid(uid_t(id), uid_t(id), uid_t(id)) == 0 && geteuid() != 0;
+}
+
+// The same as the user nobody/nogroup (65534).
 inline bool DropToNobody() {
-    return setgroups(0, nullptr) == 0 && setresgid(kNobodyId, kNobodyId, kNobodyId) == 0 &&
-           setresuid(kNobodyId, kNobodyId, kNobodyId) == 0 && geteuid() != 0;
+    return DropToUser(kNobodyId);
 }
 
 // The step's bytes in *report, read through a pipe while the child runs. The child's exit code
