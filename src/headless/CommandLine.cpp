@@ -18,6 +18,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             if (i + 3 >= arguments.size())
                 return {StartMode::Error, QStringLiteral("„--report“ braucht VON BIS DATEI")};
             result.report = arguments.mid(i + 1, 3);
+            result.reportTargetIndex = i + 3;
             i += 3;
         } else if (argument == QLatin1String("--host")) {
             if (i + 1 >= arguments.size())

@@ -140,8 +140,9 @@ void TestReport::initTestCase() {
         QFAIL("pdftotext and pdftoppm (poppler-utils) are needed: scripts/install-deps.sh");
     WriteFixture(fixture_.Path());
     pdf_ = fixture_.File(QStringLiteral("bericht.pdf"));
-    const QString error =
-        WriteReportPdf(pdf_, ReadReportContent(fixture_.Path(), kHost, kFirst, kLast, 3));
+    const QString error = WriteReportFile(QFile::encodeName(pdf_), ProgramOwnFiles{}, [&] {
+        return ReadReportContent(fixture_.Path(), kHost, kFirst, kLast, 3);
+    });
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
