@@ -120,6 +120,8 @@ struct ByteRun {
     long peakKib = 0;
 };
 
+constexpr rlim_t kRunCpuSeconds = 120;
+
 ByteRun RunBytes(const QString& program, const QList<QByteArray>& arguments) {
     ByteRun run;
     int channel[2];
@@ -132,6 +134,9 @@ ByteRun RunBytes(const QString& program, const QList<QByteArray>& arguments) {
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        // A report that runs away (an unbounded range) ends here instead of holding the test.
+        const rlimit cpu{kRunCpuSeconds, kRunCpuSeconds};
+        setrlimit(RLIMIT_CPU, &cpu);
         dup2(channel[1], STDERR_FILENO);
         close(channel[0]);
         close(channel[1]);
