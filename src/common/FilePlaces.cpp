@@ -3,6 +3,7 @@
 #include "AppFolder.h"
 #include "BuildConfig.h"
 #include "FileExists.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
 
@@ -24,7 +25,7 @@ QByteArray WithSlash(QByteArray folder) {
 }
 
 QString ErrorText(int error) {
-    return QString::fromLocal8Bit(strerror(error));
+    return SystemErrorText(error);
 }
 
 QString Shown(const QByteArray& path) {

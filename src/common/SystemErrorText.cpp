@@ -35,6 +35,11 @@ QString SystemErrorText(int error) {
     case EBUSY:
     case ETXTBSY:
         return QStringLiteral("Datei wird benutzt");
+    case EADDRINUSE:
+        return QStringLiteral("Adresse schon belegt");
+    case ENOLCK:
+    case EOPNOTSUPP:
+        return QStringLiteral("auf diesem Dateisystem nicht möglich");
     case ENOMEM:
         return QStringLiteral("zu wenig Speicher");
     default:
