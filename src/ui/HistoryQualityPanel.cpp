@@ -21,8 +21,6 @@
 
 namespace {
 
-// The count of failures in a row that makes an outage: the down notification's count
-// (NotifyAfter), or its default where notifications are off. Read, never written.
 // The program's own logs have their settings file where the program keeps it (beside them in a
 // portable folder, in the user's configuration folder when installed).
 QString SettingsFolderOf(const QString& folder) {
@@ -30,6 +28,8 @@ QString SettingsFolderOf(const QString& folder) {
     return places.CanRun() && folder == places.DataFolder() ? places.SettingsFolder() : folder;
 }
 
+// The count of failures in a row that makes an outage: the down notification's count
+// (NotifyAfter), or its default where notifications are off. Read, never written.
 qint64 MinFailures(const QString& folder) {
     const QString settingsFolder = SettingsFolderOf(folder);
     ProfileSettings profile;
