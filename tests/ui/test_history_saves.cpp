@@ -109,8 +109,12 @@ QMessageBox* SaveThrough(HistoryWindow& window, const QString& buttonName, const
     QMessageBox* box = nullptr;
     QTest::qWaitFor(
         [&] {
-            box = window.findChild<QMessageBox*>();
-            return box && box->isVisible();
+            // Not the save dialog's own question ("replace?"): the window's answer.
+            for (QMessageBox* candidate : window.findChildren<QMessageBox*>())
+                if (!qobject_cast<QFileDialog*>(candidate->parentWidget()) &&
+                    candidate->isVisible())
+                    box = candidate;
+            return box != nullptr;
         },
         20000);
     return box;
