@@ -135,7 +135,8 @@ int main(int argc, char* argv[]) {
         const Step step;
         const ReportContent content = ReadReportContent(folder, host, first, last, 3);
         const double read = (Bench::MonotonicUs() - step.wall0) / 1000.0;
-        const QString error = WriteReportPdf(pdf, content);
+        const QString error =
+            WriteReportFile(QFile::encodeName(pdf), ProgramOwnFiles{}, [&] { return content; });
         const double all = (Bench::MonotonicUs() - step.wall0) / 1000.0;
         step.Print("report in the process (read + PDF)");
         std::printf("    reading %.1f ms, the PDF %.1f ms, %.0f kB%s\n", read, all - read,

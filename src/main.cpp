@@ -8,6 +8,7 @@
 #include "headless/RunHeadless.h"
 #include "report/ReportCommand.h"
 #include "system/LoadSettings.h"
+#include "system/ProgramOwnFiles.h"
 #include "ui/RunProgram.h"
 #include "ui/SmallImageTransfer.h"
 
@@ -76,9 +77,11 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         ProfileSettings profile;
+        // The target as the shell handed it over: a folder name that is not UTF-8 stays itself.
+        const QByteArray target(argv[line.reportTargetIndex]);
         const ReportOutcome outcome = RunReportCommand(
-            {line.report[0], line.report[1], line.report[2], line.reportHost}, places.DataFolder(),
-            profile, places.SettingsFolder() + SettingsFileName());
+            {line.report[0], line.report[1], target, line.reportHost}, places.DataFolder(), profile,
+            places.SettingsFolder() + SettingsFileName(), ProgramOwnFiles::OfThisProgram());
         if (!outcome.message.isEmpty())
             Print(stderr, QStringLiteral("%1: %2\n").arg(programName, outcome.message));
         return outcome.exitStatus;

@@ -4,6 +4,7 @@
 #include "BuildConfig.h"
 #include "FileExists.h"
 #include "PrivateFolder.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
 
@@ -23,7 +24,7 @@ QByteArray WithSlash(QByteArray folder) {
 }
 
 QString ErrorText(int error) {
-    return QString::fromLocal8Bit(strerror(error));
+    return SystemErrorText(error);
 }
 
 // The user can make, rename and remove files in the folder (a read-only mount says no too).

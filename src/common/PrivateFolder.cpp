@@ -1,4 +1,5 @@
 #include "PrivateFolder.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
 
@@ -19,11 +20,7 @@ constexpr int kMostLinks = 40;
 // How often a folder that vanishes or appears while it is being made is looked at again.
 constexpr int kMostMakeTries = 4;
 
-QString ErrorText(int error) {
-    return QString::fromLocal8Bit(strerror(error));
-}
-
-QString Shown(const QByteArray& path) {
+QString ShownFolder(const QByteArray& path) {
     return QFile::decodeName(path);
 }
 
@@ -60,16 +57,16 @@ PrivateFolder CheckOwnFolder(FolderHandle folder, const QByteArray& path) {
     struct stat info {};
     if (fstat(folder.Fd(), &info) != 0) {
         result.problem = QStringLiteral("der Ordner „%1“ lässt sich nicht öffnen (%2)")
-                             .arg(Shown(path), ErrorText(errno));
+                             .arg(ShownFolder(path), SystemErrorText(errno));
     } else if (info.st_uid != geteuid()) {
         result.problem =
-            QStringLiteral("der Ordner „%1“ gehört einem anderen Benutzer").arg(Shown(path));
+            QStringLiteral("der Ordner „%1“ gehört einem anderen Benutzer").arg(ShownFolder(path));
     } else if ((info.st_mode & 077) != 0 && fchmod(folder.Fd(), kPrivateFolder) != 0) {
         result.problem = QStringLiteral("der Ordner „%1“ lässt sich nicht für andere sperren (%2)")
-                             .arg(Shown(path), ErrorText(errno));
+                             .arg(ShownFolder(path), SystemErrorText(errno));
     } else if (faccessat(folder.Fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         result.problem = QStringLiteral("in den Ordner „%1“ lässt sich nicht schreiben (%2)")
-                             .arg(Shown(path), ErrorText(errno));
+                             .arg(ShownFolder(path), SystemErrorText(errno));
     } else {
         result.handle = std::move(folder);
     }
@@ -86,7 +83,7 @@ PrivateFolder OpenPrivateFolder(const QByteArray& path) {
     };
     const auto cannotOpen = [&](int error) {
         return refuse(QStringLiteral("der Ordner „%1“ lässt sich nicht öffnen (%2)")
-                          .arg(Shown(path), ErrorText(error)));
+                          .arg(ShownFolder(path), SystemErrorText(error)));
     };
     std::vector<QByteArray> parts;
     PushParts(path, parts);
@@ -118,7 +115,7 @@ PrivateFolder OpenPrivateFolder(const QByteArray& path) {
                 return cannotOpen(errno);
             if (mkdirat(current.Fd(), name.constData(), kPrivateFolder) != 0 && errno != EEXIST)
                 return refuse(QStringLiteral("der Ordner „%1“ lässt sich nicht anlegen (%2)")
-                                  .arg(Shown(path), ErrorText(errno)));
+                                  .arg(ShownFolder(path), SystemErrorText(errno)));
             if (++makeTries > kMostMakeTries)
                 return cannotOpen(EAGAIN);
             parts.push_back(name); // looked at again, made by whoever
@@ -129,7 +126,7 @@ PrivateFolder OpenPrivateFolder(const QByteArray& path) {
                 return refuse(QStringLiteral("„%1“ ist kein Ordner, sondern eine Verknüpfung; "
                                              "Echolotse folgt ihr nicht (bitte durch einen "
                                              "eigenen Ordner ersetzen)")
-                                  .arg(Shown(path)));
+                                  .arg(ShownFolder(path)));
             struct stat folder {};
             if (fstat(current.Fd(), &folder) != 0)
                 return cannotOpen(errno);
@@ -137,7 +134,7 @@ PrivateFolder OpenPrivateFolder(const QByteArray& path) {
                 return refuse(QStringLiteral("der Weg zum Ordner „%1“ führt über die "
                                              "Verknüpfung „%2“ eines anderen Benutzers in einem "
                                              "gemeinsamen Ordner")
-                                  .arg(Shown(path), Shown(here)));
+                                  .arg(ShownFolder(path), ShownFolder(here)));
             if (++links > kMostLinks)
                 return cannotOpen(ELOOP);
             int error = 0;

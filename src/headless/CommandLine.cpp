@@ -18,6 +18,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             if (i + 3 >= arguments.size())
                 return {StartMode::Error, QStringLiteral("„--report“ braucht VON BIS DATEI")};
             result.report = arguments.mid(i + 1, 3);
+            result.reportTargetIndex = i + 3;
             i += 3;
         } else if (argument == QLatin1String("--host")) {
             if (i + 1 >= arguments.size())
@@ -54,7 +55,10 @@ QString HelpText(const QString& programName) {
                "                   den Bericht der Tage VON bis BIS (JJJJ-MM-TT) als PDF in\n"
                "                   DATEI schreiben, aus den Protokolldateien neben dem\n"
                "                   Programm (HOST: sonst der Host der Einstellungen); misst\n"
-               "                   nicht und schreibt sonst nichts\n"
+               "                   nicht und schreibt sonst nichts. Umfasst die Tage von der\n"
+               "                   ersten bis zur letzten Protokolldatei, höchstens 3660;\n"
+               "                   DATEI darf keine Verknüpfung und keine Datei des\n"
+               "                   Programms sein\n"
                "      --help       diese Hilfe anzeigen und beenden\n"
                "      --version    Versionsinformation anzeigen und beenden\n"
                "\n"
@@ -65,7 +69,8 @@ QString HelpText(const QString& programName) {
                "Exit-Status: 0 bei Erfolg, 1 wenn das Programm in diesem Ordner schon läuft oder\n"
                "nicht starten kann\n"
                "(bei --report: keine Protokolldatei im Zeitraum oder DATEI nicht schreibbar),\n"
-               "2 bei falschem Aufruf (auch ein falsches Datum bei --report).\n")
+               "2 bei falschem Aufruf (bei --report auch ein falsches Datum, mehr als 3660 Tage\n"
+               "oder eine abgelehnte DATEI).\n")
         .arg(programName);
 }
 

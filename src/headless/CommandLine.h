@@ -13,6 +13,8 @@ struct CommandLine {
     QString error; // with StartMode::Error: what to tell the user
     // With StartMode::Report: "--report VON BIS DATEI [--host HOST]" as given (checked later).
     QStringList report; // VON, BIS, DATEI
+    // The index of DATEI among the arguments, so that the caller can take its bytes as given.
+    qsizetype reportTargetIndex = -1;
     QString reportHost;
 };
 

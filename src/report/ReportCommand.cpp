@@ -3,10 +3,9 @@
 #include "ReportPdf.h"
 #include "alerts/NotifyAfterSetting.h"
 #include "common/TrimBlanks.h"
-#include "history/HostLogFiles.h"
 #include "system/LoadSettings.h"
+#include "system/OutputFile.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -25,24 +24,11 @@ QString DayText(QDate day) {
     return day.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-// A target that would replace one of the program's own files in its folder: a day log, the
-// settings file or the program itself.
-bool IsProgramFile(const QString& target, const QString& folder) {
-    const QFileInfo info(target);
-    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (dir.isEmpty() || dir != QFileInfo(folder).canonicalFilePath())
-        return false;
-    const QString name = info.fileName();
-    return name.toUpper().endsWith(QStringLiteral("-PINGPROTOKOLL.CSV")) ||
-           name == SettingsFileName() ||
-           QFileInfo(info.absoluteFilePath()).canonicalFilePath() ==
-               QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
 } // namespace
 
 ReportOutcome RunReportCommand(const ReportRequest& request, const QString& folder,
-                               ProfileAccess& profile, const QString& settingsPath) {
+                               ProfileAccess& profile, const QString& settingsPath,
+                               const ProgramOwnFiles& own) {
     const auto from = ParseDay(request.from);
     const auto to = ParseDay(request.to);
     for (const auto& [text, day] : {std::pair{request.from, from}, std::pair{request.to, to}})
@@ -54,10 +40,10 @@ ReportOutcome RunReportCommand(const ReportRequest& request, const QString& fold
                                       .arg(DayText(*to), DayText(*from))};
     if (request.target.isEmpty())
         return {kReportExitUsage, QStringLiteral("Es fehlt die Datei, in die der Bericht soll.")};
-    if (IsProgramFile(request.target, folder))
-        return {kReportExitUsage,
-                QStringLiteral("„%1“ ist eine Datei des Programms; der Bericht ersetzt sie nicht.")
-                    .arg(QFileInfo(request.target).fileName())};
+    // The target first: a name that is refused costs no reading.
+    OutputFile target(request.target, own);
+    if (const QString error = target.Open(); !error.isEmpty())
+        return {target.Refused() ? kReportExitUsage : kReportExitFailed, error};
 
     // The first read names the settings file; NotifyAfter is read from the same.
     const QString settingsHost = TrimBlanks(
@@ -68,17 +54,28 @@ ReportOutcome RunReportCommand(const ReportRequest& request, const QString& fold
     if (minFailures < 1) // notifications off: outages still count from the usual three
         minFailures = kDefaultNotifyAfter;
 
-    bool anyFile = false;
-    for (const HostLogFile& file : ListHostLogFiles(folder, host))
-        anyFile = anyFile || (file.day >= *from && file.day <= *to);
-    if (!anyFile)
+    // However long the range asked for, the report covers the days from the first to the last
+    // file in it, and at most kReportMaxDays of them.
+    const std::optional<ReportRange> range = DaysWithFiles(folder, host, *from, *to);
+    if (!range)
         return {kReportExitFailed,
                 QStringLiteral("Keine Protokolldatei von %1 vom %2 bis %3 in %4.")
                     .arg(host, DayText(*from), DayText(*to), folder)};
+    if (range->Days() > kReportMaxDays)
+        return {kReportExitUsage,
+                QStringLiteral("Die Protokolldateien von %1 in diesem Zeitraum reichen vom %2 bis "
+                               "%3, über %4 Tage; ein Bericht umfasst höchstens %5 Tage. Bitte "
+                               "einen kürzeren Zeitraum wählen.")
+                    .arg(host, DayText(range->first), DayText(range->last))
+                    .arg(range->Days())
+                    .arg(kReportMaxDays)};
 
-    const ReportContent content = ReadReportContent(folder, host, *from, *to, minFailures);
-    const QString error = WriteReportPdf(request.target, content);
-    if (!error.isEmpty())
+    ReportContent content = ReadReportContent(folder, host, range->first, range->last, minFailures);
+    content.asked = {*from, *to};
+    if (const QString error = WriteReportPdf(target.Device(), target.ShownName(), content);
+        !error.isEmpty())
+        return {kReportExitFailed, error};
+    if (const QString error = target.Commit(); !error.isEmpty())
         return {kReportExitFailed, error};
     return {};
 }

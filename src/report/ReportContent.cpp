@@ -7,6 +7,20 @@
 
 #include <QSysInfo>
 
+std::optional<ReportRange> DaysWithFiles(const QString& folder, const QString& host, QDate from,
+                                         QDate to) {
+    std::optional<ReportRange> range;
+    for (const HostLogFile& file : ListHostLogFiles(folder, host)) {
+        if (file.day < from || file.day > to)
+            continue;
+        if (!range)
+            range = ReportRange{file.day, file.day};
+        range->first = std::min(range->first, file.day);
+        range->last = std::max(range->last, file.day);
+    }
+    return range;
+}
+
 ReportContent ReadReportContent(const QString& folder, const QString& host, QDate first, QDate last,
                                 qint64 minFailures) {
     ReportContent content;

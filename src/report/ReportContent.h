@@ -9,15 +9,31 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <vector>
 
 // The report shows the charts of this many of the worst days at most.
 inline constexpr int kReportWorstDays = 4;
+// A report covers at most this many days (ten years): a table row and a heatmap row each.
+inline constexpr qint64 kReportMaxDays = 3660;
+
+struct ReportRange {
+    QDate first;
+    QDate last;
+    qint64 Days() const { return first.daysTo(last) + 1; }
+};
+
+// The part of from..to that lies between the host's first and last day with a log file in it:
+// the days a report of from..to has anything to say about, however long from..to is. Nothing
+// when no file of the host lies in from..to.
+std::optional<ReportRange> DaysWithFiles(const QString& folder, const QString& host, QDate from,
+                                         QDate to);
 
 struct ReportContent {
     QString host;
     QString machine; // the computer's name, where it was measured
     QDateTime made;
+    ReportRange asked; // the range asked for, when it was narrowed to DaysWithFiles
     RangeQuality quality;
     std::vector<DaySampleSet> worstDays; // worst first
 };

@@ -5,13 +5,12 @@
 #include "pictures/LossDayPicture.h"
 #include "quality/LogTime.h"
 #include "quality/QualityTexts.h"
+#include "system/OutputFile.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <map>
 
 namespace {
@@ -290,42 +289,43 @@ void WorstDays(PageFlow& flow, const ReportContent& content) {
 
 } // namespace
 
-QString WriteReportPdf(const QString& path, const ReportContent& content) {
-    const QString name = QFileInfo(path).fileName();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Die Datei „%1“ konnte nicht angelegt werden: %2")
-            .arg(name, file.errorString());
+QString WriteReportPdf(QIODevice& device, const QString& name, const ReportContent& content) {
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&device);
         writer.setResolution(kDpi);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(18, 15, 18, 15), QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("Echolotse – Bericht %1").arg(content.host));
         writer.setCreator(QStringLiteral("Echolotse"));
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            file.cancelWriting();
+        if (!painter.begin(&writer))
             return QStringLiteral("Die Datei „%1“ konnte nicht als PDF beschrieben werden.")
                 .arg(name);
-        }
         PageFlow flow(writer, painter);
         const RangeQuality& range = content.quality;
         flow.Text(
             QStringLiteral("Echolotse – Bericht über die Erreichbarkeit von %1").arg(content.host),
             16, true);
         flow.Space(10);
+        const QString dayFormat = QStringLiteral("dd.MM.yyyy");
+        QString asked;
+        if (content.asked.first.isValid() &&
+            (content.asked.first != range.first || content.asked.last != range.last))
+            asked = QStringLiteral(" – angefragt: %1 bis %2, davor und danach keine "
+                                   "Protokolldatei")
+                        .arg(content.asked.first.toString(dayFormat),
+                             content.asked.last.toString(dayFormat));
         flow.Text(
-            QStringLiteral("Host: %1\nZeitraum: %2 bis %3 (%4 Tage, %5 mit Protokolldatei)\n"
+            QStringLiteral("Host: %1\nZeitraum: %2 bis %3 (%4 Tage, %5 mit Protokolldatei)%11\n"
                            "Gemessen auf: %6\nErstellt: %7 mit Echolotse %8.%9.%10")
-                .arg(content.host, range.first.toString(QStringLiteral("dd.MM.yyyy")),
-                     range.last.toString(QStringLiteral("dd.MM.yyyy")))
+                .arg(content.host, range.first.toString(dayFormat), range.last.toString(dayFormat))
                 .arg(range.first.daysTo(range.last) + 1)
                 .arg(range.days.size())
                 .arg(content.machine, content.made.toString(QStringLiteral("dd.MM.yyyy HH:mm")))
                 .arg(BuildConfig::kVersionMajor)
                 .arg(BuildConfig::kVersionMinor)
-                .arg(BuildConfig::kVersionRevision),
+                .arg(BuildConfig::kVersionRevision)
+                .arg(asked),
             10);
         flow.Space(20);
         Summary(flow, content);
@@ -335,8 +335,16 @@ QString WriteReportPdf(const QString& path, const ReportContent& content) {
         WorstDays(flow, content);
         painter.end();
     }
-    if (!file.commit())
-        return QStringLiteral("Die Datei „%1“ konnte nicht gespeichert werden: %2")
-            .arg(name, file.errorString());
     return {};
+}
+
+QString WriteReportFile(const QByteArray& path, const ProgramOwnFiles& own,
+                        const std::function<ReportContent()>& content) {
+    OutputFile file(path, own);
+    if (QString error = file.Open(); !error.isEmpty())
+        return error;
+    if (QString error = WriteReportPdf(file.Device(), file.ShownName(), content());
+        !error.isEmpty())
+        return error;
+    return file.Commit();
 }

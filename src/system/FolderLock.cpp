@@ -1,5 +1,6 @@
 #include "FolderLock.h"
 
+#include "common/SystemErrorText.h"
 #include "common/WriteAllAt.h"
 
 #include <QFile>
@@ -28,8 +29,7 @@ QString ForeignFileText() {
 }
 
 QString ErrorText(const char* what, int error) {
-    return QStringLiteral("%1: %2").arg(QString::fromUtf8(what),
-                                        QString::fromLocal8Bit(strerror(error)));
+    return QStringLiteral("%1: %2").arg(QString::fromUtf8(what), SystemErrorText(error));
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "InstanceChannel.h"
 
+#include "common/SystemErrorText.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
@@ -100,13 +102,13 @@ bool InstanceListener::Listen(const QByteArray& address) {
     }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        problem_ = QString::fromLocal8Bit(strerror(errno));
+        problem_ = SystemErrorText(errno);
         return false;
     }
     if (!address.startsWith('@'))
         unlink(address.constData()); // left by a crash; the folder is the user's own
     if (bind(fd, reinterpret_cast<sockaddr*>(&where), length) != 0 || listen(fd, kBacklog) != 0) {
-        problem_ = QString::fromLocal8Bit(strerror(errno));
+        problem_ = SystemErrorText(errno);
         close(fd);
         return false;
     }

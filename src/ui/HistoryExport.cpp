@@ -1,40 +1,27 @@
 #include "HistoryExport.h"
 
+#include "system/OutputFile.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include <QBuffer>
-#include <QFileInfo>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QSaveFile>
 
-QString SaveFileBytes(const QString& path, const QByteArray& bytes) {
-    const QString name = QFileInfo(path).fileName();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Die Datei „%1“ konnte nicht angelegt werden:\n%2")
-            .arg(name, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden:\n%2")
-            .arg(name, reason);
-    }
-    if (!file.commit())
-        return QStringLiteral("Die Datei „%1“ konnte nicht gespeichert werden:\n%2")
-            .arg(name, file.errorString());
-    return {};
+QString SaveFileBytes(const QString& path, const QByteArray& bytes, const ProgramOwnFiles& own) {
+    return WriteOutputFile(QFile::encodeName(path), bytes, own);
 }
 
-QString SavePicture(const QString& path, const QImage& picture) {
+QString SavePicture(const QString& path, const QImage& picture, const ProgramOwnFiles& own) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (picture.isNull() || !picture.save(&buffer, "PNG"))
         return QStringLiteral("Das Bild konnte nicht als PNG erzeugt werden.");
-    return SaveFileBytes(path, bytes);
+    return SaveFileBytes(path, bytes, own);
 }
 
 QImage TitledPicture(const QImage& picture, const QString& title, const QPalette& palette) {

@@ -1,7 +1,10 @@
 // Saving the history window's exports: a picture as PNG and the figures as CSV, each written
-// whole through QSaveFile (a failed write leaves an existing file as it was), and the default
-// file names the save dialogs offer. Window's thread.
+// whole through OutputFile (never through a link, never over one of the program's files; a
+// failed write leaves an existing file as it was), and the default file names the save dialogs
+// offer. Window's thread.
 #pragma once
+
+#include "system/ProgramOwnFiles.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -11,9 +14,9 @@
 
 // Writes bytes to path; the empty text on success, else a German message naming the file and
 // the reason.
-QString SaveFileBytes(const QString& path, const QByteArray& bytes);
+QString SaveFileBytes(const QString& path, const QByteArray& bytes, const ProgramOwnFiles& own);
 // The picture as PNG at path; as SaveFileBytes.
-QString SavePicture(const QString& path, const QImage& picture);
+QString SavePicture(const QString& path, const QImage& picture, const ProgramOwnFiles& own);
 
 // The picture with a title line above it (host and date or range), so that a saved picture says
 // what it shows; in the palette's window colours, at the picture's pixel ratio.

@@ -3,6 +3,7 @@
 #include "HistoryExport.h"
 #include "LossDayView.h"
 #include "OutageListView.h"
+#include "SavedFileNotice.h"
 #include "alerts/NotifyAfterSetting.h"
 #include "common/FilePlaces.h"
 #include "common/ProfileSettings.h"
@@ -14,21 +15,23 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
 
+// The program's own logs have their settings file where the program keeps it (beside them in a
+// portable folder, in the user's configuration folder when installed).
+QString SettingsFolderOf(const QString& folder) {
+    const FilePlaces& places = ThisProgramsPlaces();
+    return places.CanRun() && folder == places.DataFolder() ? places.SettingsFolder() : folder;
+}
+
 // The count of failures in a row that makes an outage: the down notification's count
 // (NotifyAfter), or its default where notifications are off. Read, never written.
 qint64 MinFailures(const QString& folder) {
-    // The program's own logs have their settings file where the program keeps it (beside them
-    // in a portable folder, in the user's configuration folder when installed).
-    const FilePlaces& places = ThisProgramsPlaces();
-    const QString settingsFolder =
-        places.CanRun() && folder == places.DataFolder() ? places.SettingsFolder() : folder;
+    const QString settingsFolder = SettingsFolderOf(folder);
     ProfileSettings profile;
     profile.ReadProfileString(QStringLiteral("Options"), QStringLiteral("NotifyAfter"), {},
                               settingsFolder + SettingsFileName());
@@ -117,8 +120,13 @@ QString HistoryQualityPanel::RangeLine() const {
 }
 
 QString HistoryQualityPanel::WriteReport(const QString& path) const {
-    return WriteReportPdf(path,
-                          ReadReportContent(folder_, host_, first_, last_, MinFailures(folder_)));
+    return WriteReportFile(QFile::encodeName(path), OwnFiles(), [&] {
+        return ReadReportContent(folder_, host_, first_, last_, MinFailures(folder_));
+    });
+}
+
+ProgramOwnFiles HistoryQualityPanel::OwnFiles() const {
+    return ProgramOwnFiles::OfThisProgram({folder_, SettingsFolderOf(folder_)});
 }
 
 void HistoryQualityPanel::AskForReport() {
@@ -137,20 +145,20 @@ void HistoryQualityPanel::AskForReport() {
     report_->setEnabled(false);
     report_->setText(QStringLiteral("Bericht wird geschrieben …"));
     const qint64 minFailures = MinFailures(folder_);
-    reportThread_ = std::thread(
-        [this, path, folder = folder_, host = host_, first = first_, last = last_, minFailures] {
-            const QString error =
-                WriteReportPdf(path, ReadReportContent(folder, host, first, last, minFailures));
-            QMetaObject::invokeMethod(
-                this,
-                [this, error] {
-                    reportThread_.join();
-                    report_->setEnabled(true);
-                    report_->setText(QStringLiteral("Bericht…"));
-                    if (!error.isEmpty())
-                        QMessageBox::warning(this, QStringLiteral("Echolotse"), error);
-                    emit ReportDone(error);
-                },
-                Qt::QueuedConnection);
+    reportThread_ = std::thread([this, path, own = OwnFiles(), folder = folder_, host = host_,
+                                 first = first_, last = last_, minFailures] {
+        const QString error = WriteReportFile(QFile::encodeName(path), own, [&] {
+            return ReadReportContent(folder, host, first, last, minFailures);
         });
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, error] {
+                reportThread_.join();
+                report_->setEnabled(true);
+                report_->setText(QStringLiteral("Bericht…"));
+                ShowSaveOutcome(this, path, error, *opener_);
+                emit ReportDone(error);
+            },
+            Qt::QueuedConnection);
+    });
 }

@@ -8,6 +8,8 @@
 
 #include "pictures/LossDayPicture.h"
 #include "quality/RangeQualityLoader.h"
+#include "system/DesktopDocumentOpener.h"
+#include "system/ProgramOwnFiles.h"
 
 #include <QDate>
 #include <QWidget>
@@ -35,8 +37,12 @@ public:
     bool IsLoading() const { return loader_.IsReading(); }
 
     // Writes the report of the shown range to path (reading the files again); the empty text
-    // on success, else the message shown. Blocks: the button runs it on a thread.
+    // on success, else the message shown. Never through a link, never over one of the
+    // program's files (OwnFiles). Blocks: the button runs it on a thread, then says where the
+    // file went (ShowSaveOutcome).
     QString WriteReport(const QString& path) const;
+    ProgramOwnFiles OwnFiles() const;
+    void SetDocumentOpener(DocumentOpener& opener) { opener_ = &opener; }
 
     LossDayView& LossView() const { return *lossView_; }
     OutageListView& Outages() const { return *outages_; }
@@ -56,6 +62,8 @@ private:
     void AskForReport();
 
     QString folder_;
+    DesktopDocumentOpener desktopOpener_;
+    DocumentOpener* opener_ = &desktopOpener_;
     QString host_;
     QDate first_;
     QDate last_;

@@ -6,6 +6,7 @@
 #include "HistoryQualityPanel.h"
 #include "HourHeatmap.h"
 #include "PathDayPanel.h"
+#include "SavedFileNotice.h"
 #include "ScreenFit.h"
 #include "common/Clock.h"
 #include "history/HistoryStore.h"
@@ -365,11 +366,11 @@ QImage HistoryWindow::HeatmapPicture() const {
 }
 
 QString HistoryWindow::SaveDayPicture(const QString& path) const {
-    return SavePicture(path, DayPicture());
+    return SavePicture(path, DayPicture(), OwnFiles());
 }
 
 QString HistoryWindow::SaveHeatmapPicture(const QString& path) const {
-    return SavePicture(path, HeatmapPicture());
+    return SavePicture(path, HeatmapPicture(), OwnFiles());
 }
 
 QByteArray HistoryWindow::FiguresCsv() const {
@@ -378,7 +379,7 @@ QByteArray HistoryWindow::FiguresCsv() const {
 }
 
 QString HistoryWindow::SaveFigures(const QString& path) const {
-    return SaveFileBytes(path, FiguresCsv());
+    return SaveFileBytes(path, FiguresCsv(), OwnFiles());
 }
 
 void HistoryWindow::AskAndSave(const QString& title, const QString& defaultName,
@@ -391,7 +392,14 @@ void HistoryWindow::AskAndSave(const QString& title, const QString& defaultName,
         QFileDialog::getSaveFileName(this, title, QDir(folder).filePath(defaultName), filter);
     if (path.isEmpty())
         return;
-    const QString error = save(path);
-    if (!error.isEmpty())
-        QMessageBox::warning(this, QStringLiteral("Echolotse"), error);
+    ShowSaveOutcome(this, path, save(path), *opener_);
+}
+
+ProgramOwnFiles HistoryWindow::OwnFiles() const {
+    return ProgramOwnFiles::OfThisProgram({folder_});
+}
+
+void HistoryWindow::SetDocumentOpener(DocumentOpener& opener) {
+    opener_ = &opener;
+    quality_->SetDocumentOpener(opener);
 }

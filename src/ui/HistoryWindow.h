@@ -10,6 +10,8 @@
 #pragma once
 
 #include "pictures/HeatmapScale.h"
+#include "system/DesktopDocumentOpener.h"
+#include "system/ProgramOwnFiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -62,12 +64,17 @@ public:
     // day included, without showing the days as being read meanwhile.
     void Refresh();
 
-    // The exports to a path (the buttons ask for it first); the empty text on success, else
-    // the message shown.
+    // The exports to a path (the buttons ask for it first, then say where the file went or why
+    // not, ShowSaveOutcome); the empty text on success, else the message shown. Never through
+    // a link, never over one of the program's files (OwnFiles).
     QString SaveDayPicture(const QString& path) const;
     QString SaveHeatmapPicture(const QString& path) const;
     QString SaveFigures(const QString& path) const;
     QByteArray FiguresCsv() const;
+    // The files no export may replace: the program's and those of this window's log folder.
+    ProgramOwnFiles OwnFiles() const;
+    // Who opens a saved file from the box after a save (the desktop unless a test says).
+    void SetDocumentOpener(DocumentOpener& opener);
 
     HistoryDayView& DayView() const { return *dayView_; }
     HourHeatmap& Heatmap() const { return *heatmap_; }
@@ -105,6 +112,8 @@ private:
 
     HistoryStore& store_;
     QString folder_;
+    DesktopDocumentOpener desktopOpener_;
+    DocumentOpener* opener_ = &desktopOpener_;
     QString host_;
     const Clock& clock_;
     int rangeDays_ = kDefaultHistoryRange;

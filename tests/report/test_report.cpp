@@ -1,6 +1,8 @@
 // The PDF report over a fixture range whose outages and figures are known: its text read back
 // with pdftotext, its pages rendered with pdftoppm; and `echolotse --report` from the command
 // line: the report, what it leaves alone, and its errors as a table.
+#include "FileBytes.h"
+#include "RunInChild.h"
 #include "TempFolder.h"
 #include "quality/LogDays.h"
 #include "report/ReportPdf.h"
@@ -11,6 +13,11 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +112,56 @@ QStringList FilesIn(const QString& folder) {
     return names;
 }
 
+// A run of the program with its arguments as bytes (a path need not be UTF-8), and the most
+// memory it held (its own peak resident size, from wait4).
+struct ByteRun {
+    int exitCode = -1;
+    QByteArray err;
+    long peakKib = 0;
+};
+
+constexpr rlim_t kRunCpuSeconds = 120;
+
+ByteRun RunBytes(const QString& program, const QList<QByteArray>& arguments) {
+    ByteRun run;
+    int channel[2];
+    if (pipe(channel) != 0)
+        return run;
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<char*> argv{const_cast<char*>(path.constData())};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A report that runs away (an unbounded range) ends here instead of holding the test.
+        const rlimit cpu{kRunCpuSeconds, kRunCpuSeconds};
+        setrlimit(RLIMIT_CPU, &cpu);
+        dup2(channel[1], STDERR_FILENO);
+        close(channel[0]);
+        close(channel[1]);
+        execv(path.constData(), argv.data());
+        _exit(127);
+    }
+    close(channel[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        run.err.append(buffer, n);
+    }
+    close(channel[0]);
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+        run.peakKib = usage.ru_maxrss;
+    }
+    return run;
+}
+
 // A folder with the program and the fixture logs beside it.
 struct ProgramFolder {
     TempFolder folder;
@@ -128,6 +185,11 @@ private slots:
     void CommandLineWritesOnlyTheReport();
     void CommandLineErrors_data();
     void CommandLineErrors();
+    void LinksPlantedInASharedFolder_data();
+    void LinksPlantedInASharedFolder();
+    void ARangeOfCenturies();
+    void ARangeLongerThanTheMaximum();
+    void TargetFolderThatIsNotUtf8();
 
 private:
     TempFolder fixture_;
@@ -140,8 +202,9 @@ void TestReport::initTestCase() {
         QFAIL("pdftotext and pdftoppm (poppler-utils) are needed: scripts/install-deps.sh");
     WriteFixture(fixture_.Path());
     pdf_ = fixture_.File(QStringLiteral("bericht.pdf"));
-    const QString error =
-        WriteReportPdf(pdf_, ReadReportContent(fixture_.Path(), kHost, kFirst, kLast, 3));
+    const QString error = WriteReportFile(QFile::encodeName(pdf_), ProgramOwnFiles{}, [&] {
+        return ReadReportContent(fixture_.Path(), kHost, kFirst, kLast, 3);
+    });
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
@@ -294,13 +357,29 @@ void TestReport::CommandLineErrors_data() {
     QTest::newRow("the settings file as target")
         << QStringList{"--report", "2026-03-01", "2026-03-03", "%/Echolotse.ini"} << 2
         << "„Echolotse.ini“ ist eine Datei des Programms";
+    QTest::newRow("a log file in lower case")
+        << QStringList{"--report", "2026-03-01", "2026-03-03",
+                       "%/bericht.example@2026.03.01-pingprotokoll.csv"}
+        << 2 << "„bericht.example@2026.03.01-pingprotokoll.csv“ ist eine Datei des Programms";
+    QTest::newRow("a path file as target")
+        << QStringList{"--report", "2026-03-01", "2026-03-03",
+                       "%/BERICHT.EXAMPLE@2026.03.01-STRECKE.CSV"}
+        << 2 << "„BERICHT.EXAMPLE@2026.03.01-STRECKE.CSV“ ist eine Datei des Programms";
+    QTest::newRow("the settings file through ./")
+        << QStringList{"--report", "2026-03-01", "2026-03-03", "%/./ECHOLOTSE.INI"} << 2
+        << "„ECHOLOTSE.INI“ ist eine Datei des Programms";
+    QTest::newRow("the lock as target")
+        << QStringList{"--report", "2026-03-01", "2026-03-03", "%/.Echolotse.lock"} << 2
+        << "„.Echolotse.lock“ ist eine Datei des Programms";
     QTest::newRow("the program as target")
         << QStringList{"--report", "2026-03-01", "2026-03-03", "%/echolotse"} << 2
         << "„echolotse“ ist eine Datei des Programms";
     QTest::newRow("unwritable target")
         << QStringList{"--report", "2026-03-01",     "2026-03-03", "@/kein/Ordner/b.pdf",
                        "--host",   "bericht.example"}
-        << 1 << "Die Datei „b.pdf“ konnte nicht angelegt werden";
+        << 1
+        << "Die Datei „b.pdf“ konnte nicht angelegt werden: der Ordner „@/kein/Ordner“ lässt "
+           "sich nicht öffnen (nicht vorhanden).";
 }
 
 void TestReport::CommandLineErrors() {
@@ -317,6 +396,7 @@ void TestReport::CommandLineErrors() {
         argument.replace(QStringLiteral("@/"), target.Path());
         argument.replace(QStringLiteral("%/"), folder.folder.Path()); // the program's folder
     }
+    message.replace(QStringLiteral("@/"), target.Path());
     const QStringList before = FilesIn(folder.folder.Path());
     QFile log(folder.folder.File(QStringLiteral("BERICHT.EXAMPLE@2026.03.01-PINGPROTOKOLL.CSV")));
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -326,11 +406,146 @@ void TestReport::CommandLineErrors() {
     QString err;
     Run(folder.program, arguments, &got, &err);
     QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("No such file")), qPrintable(err));
     QCOMPARE(got, exitCode);
     QCOMPARE(FilesIn(target.Path()), QStringList());
     QCOMPARE(FilesIn(folder.folder.Path()), before);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), logBytes);
+}
+
+// Another user (nobody) plants links in a sticky folder that everyone may write, at the name the
+// user then asks the report for: a dot file of the user's, the settings file, today's log.
+// Nothing is written through the link; the link stays as planted.
+void TestReport::LinksPlantedInASharedFolder_data() {
+    QTest::addColumn<QString>("pointsTo");
+    QTest::addColumn<QString>("message");
+    const QString link = QStringLiteral("„bericht.pdf“ ist eine symbolische Verknüpfung");
+    const QString own = QStringLiteral("„bericht.pdf“ ist eine Datei des Programms");
+    QTest::newRow("the user's .bashrc") << "~/.bashrc" << link;
+    QTest::newRow("the settings file") << "%/Echolotse.ini" << own;
+    QTest::newRow("today's log") << "%/BERICHT.EXAMPLE@2026.03.03-PINGPROTOKOLL.CSV" << own;
+    QTest::newRow("a file not there yet") << "~/neu.pdf" << link;
+}
+
+void TestReport::LinksPlantedInASharedFolder() {
+    QFETCH(QString, pointsTo);
+    QFETCH(QString, message);
+    ProgramFolder folder;
+    WriteBytes(folder.folder.File(QStringLiteral("Echolotse.ini")),
+               "[Options]\r\nServer=bericht.example\r\n");
+    TempFolder home;
+    WriteBytes(home.File(QStringLiteral(".bashrc")), "alias ll='ls -l'\n");
+    TempFolder shared;
+    QCOMPARE(chmod(QFile::encodeName(shared.dir.path()).constData(), 01777), 0);
+    const QString target = pointsTo.replace(QStringLiteral("~/"), home.Path())
+                               .replace(QStringLiteral("%/"), folder.folder.Path());
+    const QString pdf = shared.File(QStringLiteral("bericht.pdf"));
+    const int planted = RunInChild(
+        [&](QByteArray&) {
+            if (!DropToNobody())
+                return kDropFailed;
+            return symlink(QFile::encodeName(target).constData(),
+                           QFile::encodeName(pdf).constData()) == 0
+                       ? 0
+                       : 1;
+        },
+        nullptr);
+    QCOMPARE(planted, 0);
+    QCOMPARE(QFileInfo(pdf).symLinkTarget(), target);
+    const QStringList before =
+        FilesIn(folder.folder.Path()) + FilesIn(home.Path()) + FilesIn(shared.Path());
+    const QByteArray bashrc = ReadBytes(home.File(QStringLiteral(".bashrc")));
+    const QByteArray settings = ReadBytes(folder.folder.File(QStringLiteral("Echolotse.ini")));
+    const QByteArray log = ReadBytes(
+        folder.folder.File(QStringLiteral("BERICHT.EXAMPLE@2026.03.03-PINGPROTOKOLL.CSV")));
+
+    const ByteRun run =
+        RunBytes(folder.program, {"--report", "2026-03-01", "2026-03-03", QFile::encodeName(pdf)});
+    QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(FilesIn(folder.folder.Path()) + FilesIn(home.Path()) + FilesIn(shared.Path()), before);
+    QCOMPARE(ReadBytes(home.File(QStringLiteral(".bashrc"))), bashrc);
+    QCOMPARE(ReadBytes(folder.folder.File(QStringLiteral("Echolotse.ini"))), settings);
+    QCOMPARE(ReadBytes(folder.folder.File(
+                 QStringLiteral("BERICHT.EXAMPLE@2026.03.03-PINGPROTOKOLL.CSV"))),
+             log);
+    QCOMPARE(QFileInfo(pdf).symLinkTarget(), target);
+    QVERIFY(!QFile::exists(home.File(QStringLiteral("neu.pdf"))));
+}
+
+// From the first day there can be to the last: the report covers the three days with files,
+// says what was asked, and holds no more memory than the report of those three days alone.
+void TestReport::ARangeOfCenturies() {
+    ProgramFolder folder;
+    WriteBytes(folder.folder.File(QStringLiteral("Echolotse.ini")),
+               "[Options]\r\nServer=bericht.example\r\n");
+    TempFolder out;
+    const QString days = out.File(QStringLiteral("drei.pdf"));
+    const QString centuries = out.File(QStringLiteral("alle.pdf"));
+    const ByteRun three =
+        RunBytes(folder.program, {"--report", "2026-03-01", "2026-03-03", QFile::encodeName(days)});
+    QCOMPARE(three.err, QByteArray());
+    QCOMPARE(three.exitCode, 0);
+    const ByteRun all = RunBytes(
+        folder.program, {"--report", "0001-01-01", "9999-12-31", QFile::encodeName(centuries)});
+    QCOMPARE(all.err, QByteArray());
+    QCOMPARE(all.exitCode, 0);
+    const QString text = PdfText(centuries);
+    QVERIFY2(text.contains(QStringLiteral("Zeitraum: 01.03.2026 bis 03.03.2026 (3 Tage, 3 mit "
+                                          "Protokolldatei) – angefragt: 01.01.0001 bis "
+                                          "31.12.9999")),
+             qPrintable(text));
+    QCOMPARE(PageCount(centuries), PageCount(days));
+    QVERIFY(QFileInfo(centuries).size() < 2 * QFileInfo(days).size());
+    // The same days, the same work: a few MiB of difference at most (fonts, allocator).
+    QVERIFY2(
+        all.peakKib < three.peakKib + 16 * 1024,
+        qPrintable(QStringLiteral("%1 KiB against %2 KiB").arg(all.peakKib).arg(three.peakKib)));
+}
+
+// Files over more than the maximum: refused with the span named, nothing written.
+void TestReport::ARangeLongerThanTheMaximum() {
+    ProgramFolder folder;
+    QVERIFY(WriteLogDay(folder.folder.Path(), kHost, QDate(2010, 1, 1), FixtureDay({})));
+    TempFolder out;
+    const ByteRun run =
+        RunBytes(folder.program,
+                 {"--report", "2000-01-01", "2026-12-31",
+                  QFile::encodeName(out.File(QStringLiteral("b.pdf"))), "--host", kHost.toUtf8()});
+    QVERIFY2(QString::fromUtf8(run.err).contains(
+                 QStringLiteral("reichen vom 01.01.2010 bis 03.03.2026, über 5906 Tage; ein "
+                                "Bericht umfasst höchstens 3660 Tage")),
+             run.err.constData());
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(FilesIn(out.Path()), QStringList());
+    // From 2016 on, the report is written.
+    const ByteRun shorter =
+        RunBytes(folder.program,
+                 {"--report", "2016-01-01", "2026-12-31",
+                  QFile::encodeName(out.File(QStringLiteral("b.pdf"))), "--host", kHost.toUtf8()});
+    QCOMPARE(shorter.err, QByteArray());
+    QCOMPARE(shorter.exitCode, 0);
+}
+
+// A target folder whose name is Latin-1, not UTF-8: the report lands in that very folder.
+void TestReport::TargetFolderThatIsNotUtf8() {
+    ProgramFolder folder;
+    TempFolder out;
+    const QByteArray latin1 = QFile::encodeName(out.Path()) + "Berichte f\xfcr 2026";
+    QCOMPARE(mkdir(latin1.constData(), 0700), 0);
+    const ByteRun run = RunBytes(folder.program, {"--report", "2026-03-01", "2026-03-03",
+                                                  latin1 + "/b.pdf", "--host", kHost.toUtf8()});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    struct stat info {};
+    QCOMPARE(stat((latin1 + "/b.pdf").constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode) && info.st_size > 1000);
+    // Nothing beside it: no other folder made, no file of another spelling.
+    QCOMPARE(FilesIn(out.Path()).size(), 0); // Qt cannot list a name that is not UTF-8 …
+    QCOMPARE(rmdir(latin1.constData()), -1); // … but the folder holds the report
+    QCOMPARE(unlink((latin1 + "/b.pdf").constData()), 0);
+    QCOMPARE(rmdir(latin1.constData()), 0);
 }
 
 #include "TestRegistry.h"

@@ -13,3 +13,8 @@ endif()
 echolotse_add_test(test_history_quality SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_history_quality.cpp
     LIBS echolotse_ui)
 target_include_directories(test_history_quality PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+# The save buttons through their dialogs: the program's own files and links refused, a saved
+# file named and opened.
+echolotse_add_test(test_history_saves SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_history_saves.cpp
+    LIBS echolotse_ui)
+target_include_directories(test_history_saves PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
