@@ -57,8 +57,8 @@ public:
     // when the socket's is known, destination and sequence).
     bool Take(const EchoAnswer& answer, std::optional<quint16> identifier, qint64 nowNs);
 
-    // Requests past their deadline at nowNs get no answer.
-    void Expire(qint64 nowNs);
+    // Requests past their deadline at nowNs get no answer; how many did now.
+    int Expire(qint64 nowNs);
     // When something is next to do: a request due or a deadline.
     std::optional<qint64> NextWakeNs() const;
 

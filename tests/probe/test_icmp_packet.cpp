@@ -25,10 +25,18 @@ constexpr quint32 kLoopback = 0x7F000001;
 constexpr quint32 kOther = 0x7F000002;
 constexpr quint16 kId = 0x1234;
 constexpr quint16 kSeq = 0x0102;
-const EchoKey kKey{kLoopback, kId, kSeq, true};
+// Our request's token; the payloads below start with it unless a case says otherwise.
+const EchoToken kToken{0x9c, 0x21, 0x07, 0xe4, 0x5a, 0x33, 0xd0, 0x18,
+                       0x6f, 0xb2, 0x41, 0x8e, 0x02, 0xc7, 0x75, 0x1d};
+EchoToken OtherToken() {
+    EchoToken other = kToken;
+    other[0] ^= 0x01;
+    return other;
+}
+const EchoKey kKey{kLoopback, kId, kSeq, true, kToken};
 const IpAddress kLoopback6 = *ParseIpv6Text(u"::1");
 const IpAddress kOther6 = *ParseIpv6Text(u"2001:db8::7");
-const EchoKey kKey6{kLoopback6, kId, kSeq, true};
+const EchoKey kKey6{kLoopback6, kId, kSeq, true, kToken};
 
 void Put16(Bytes& bytes, std::size_t at, quint16 value) {
     bytes[at] = quint8(value >> 8);
@@ -45,9 +53,12 @@ void FixChecksum(Bytes& icmp) {
     Put16(icmp, 2, InternetChecksum(icmp));
 }
 
-// ICMP echo header (type 0 or 8) with a letter payload and a correct checksum.
-Bytes Echo(quint8 type, quint16 id, quint16 seq, std::size_t payloadBytes = 16) {
+// ICMP echo header (type 0 or 8) with a payload of the token (as far as it reaches), then
+// letters, and a correct checksum.
+Bytes Echo(quint8 type, quint16 id, quint16 seq, std::size_t payloadBytes = 24,
+           const EchoToken& token = kToken) {
     Bytes icmp(8 + payloadBytes, 'A');
+    std::copy_n(token.begin(), std::min(payloadBytes, token.size()), icmp.begin() + 8);
     icmp[0] = type;
     icmp[1] = 0;
     Put16(icmp, 4, id);
@@ -213,7 +224,14 @@ void TestIcmpPacket::DatagramReply_data() {
     QTest::addColumn<bool>("checkIdentifier");
     QTest::addColumn<bool>("ours");
     QTest::newRow("our reply") << Echo(0, kId, kSeq) << kLoopback << true << true;
-    QTest::newRow("reply without data") << Echo(0, kId, kSeq, 0) << kLoopback << true << true;
+    // A reply echoes all our data: the token must be there whole.
+    QTest::newRow("reply without data") << Echo(0, kId, kSeq, 0) << kLoopback << true << false;
+    QTest::newRow("reply with the token cut short")
+        << Echo(0, kId, kSeq, kEchoTokenBytes - 1) << kLoopback << true << false;
+    QTest::newRow("reply with just the token")
+        << Echo(0, kId, kSeq, kEchoTokenBytes) << kLoopback << true << true;
+    QTest::newRow("forged: right fields and source, another token")
+        << Echo(0, kId, kSeq, 24, OtherToken()) << kLoopback << true << false;
     QTest::newRow("forged: right fields, another source")
         << Echo(0, kId, kSeq) << kOther << true << false;
     QTest::newRow("forged, identifier unknown") << Echo(0, kId, kSeq) << kOther << false << false;
@@ -251,9 +269,19 @@ void TestIcmpPacket::DatagramError_data() {
     }
     QTest::newRow("no destination named")
         << Echo(8, kId, kSeq) << 3 << 1 << std::optional<quint32>() << kStatusDestHostUnreachable;
+    // A router that quotes only the echo header (RFC 792) cannot show the token: identifier
+    // and sequence decide. Where the quote holds the token, or part of it, it must be ours.
     QTest::newRow("only the 8-byte header quoted")
         << Echo(8, kId, kSeq, 0) << 11 << 0 << std::optional<quint32>(kLoopback)
         << kStatusTtlExpiredTransit;
+    QTest::newRow("quote holds part of the token")
+        << Echo(8, kId, kSeq, 4) << 11 << 0 << std::optional<quint32>(kLoopback)
+        << kStatusTtlExpiredTransit;
+    QTest::newRow("forged: quote holds another token")
+        << Echo(8, kId, kSeq, 24, OtherToken()) << 11 << 0 << std::optional<quint32>(kLoopback)
+        << 0;
+    QTest::newRow("forged: quote holds part of another token")
+        << Echo(8, kId, kSeq, 4, OtherToken()) << 11 << 0 << std::optional<quint32>(kLoopback) << 0;
     QTest::newRow("other destination")
         << Echo(8, kId, kSeq) << 3 << 1 << std::optional<quint32>(kOther) << 0;
     QTest::newRow("wrong identifier")
@@ -850,7 +878,7 @@ void TestIcmpPacket::RawAnswer_data() {
     QTest::newRow("IPv6 reply from the host")
         << Echo(129, kId, kSeq) << std::optional(kOther6) << kStatusSuccess
         << std::optional(kOther6) << std::optional(kOther6);
-    Bytes cut6(error6.begin(), error6.end() - 1 - 16);
+    Bytes cut6(error6.begin(), error6.begin() + 8 + 40 + 7);
     QTest::newRow("IPv6 error quoting less than the echo header")
         << cut6 << std::optional(router6) << -1 << std::optional<IpAddress>()
         << std::optional<IpAddress>();
