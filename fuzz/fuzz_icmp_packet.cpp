@@ -60,10 +60,21 @@ bool IsStatusCode(qint32 status) {
     return status >= 11001 && status <= 11255;
 }
 
+// The data after the echo header starts with the key's token: a reply's whole token, an
+// error's quote as far as it reaches.
+bool DataCarriesToken(std::span<const quint8> icmp, bool wholeToken, const EchoKey& key) {
+    const auto data = icmp.subspan(std::min(icmp.size(), kIcmpHeaderBytes));
+    const size_t held = std::min(data.size(), kEchoTokenBytes);
+    if (wholeToken && held < kEchoTokenBytes)
+        return false;
+    return std::equal(data.begin(), data.begin() + std::ptrdiff_t(held), key.token.begin());
+}
+
 bool EchoHeaderIsOurs(std::span<const quint8> icmp, quint8 type, const EchoKey& key) {
     return icmp.size() >= kIcmpHeaderBytes && icmp[0] == type &&
            (!key.checkIdentifier || Be16(&icmp[4]) == key.identifier) &&
-           Be16(&icmp[6]) == key.sequence;
+           Be16(&icmp[6]) == key.sequence &&
+           DataCarriesToken(icmp, type == kIcmpEchoReply || type == kIcmpv6EchoReply, key);
 }
 
 // The length of a well-formed IPv4 header carrying ICMP at the start of the bytes, or 0.

@@ -4,6 +4,7 @@
 // error queue's kernel-shaped messages.
 #include "probe/ErrorQueueMessage.h"
 #include "probe/IcmpPacket.h"
+#include "probe/IdentifierOwners.h"
 #include "probe/IpStatus.h"
 
 #include <QtTest>
@@ -167,6 +168,8 @@ private slots:
     void ErrorQueueAnswer();
     void RawAnswer_data();
     void RawAnswer();
+    void OtherOwnersOfTheIdentifier_data();
+    void OtherOwnersOfTheIdentifier();
 };
 
 void TestIcmpPacket::Checksum_data() {
@@ -901,6 +904,42 @@ void TestIcmpPacket::RawAnswer() {
     QCOMPARE(answer->identifier, kId);
     QVERIFY(answer->from == from);
     QVERIFY(answer->destination == destination);
+}
+
+void TestIcmpPacket::OtherOwnersOfTheIdentifier_data() {
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<int>("others"); // of identifier 0x3318 beside our socket, inode 32974
+    const QByteArray header4 =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+        "timeout inode ref pointer drops             \n";
+    const QByteArray ours = "    8: 00000000:3318 00000000:0000 07 00000000:00000000 00:00000000 "
+                            "00000000     0        0 32974 2 00000000c0ed4062 0         \n";
+    const QByteArray second = "    8: 0100007F:3318 00000000:0000 07 00000000:00000000 "
+                              "00:00000000 00000000 65534        0 33012 2 000000001d2e7a90 0\n";
+    const QByteArray otherPort = "    9: 00000000:3319 00000000:0000 07 00000000:00000000 "
+                                 "00:00000000 00000000 65534        0 33013 2 000000001d2e7a91 0\n";
+    QTest::newRow("ours alone") << header4 + ours << 0;
+    QTest::newRow("a second user bound it (on 127.0.0.1)") << header4 + ours + second << 1;
+    QTest::newRow("another identifier") << header4 + ours + otherPort << 0;
+    QTest::newRow("ours gone, another holds it") << header4 + second << 1;
+    QTest::newRow("IPv6 table")
+        << QByteArray("  sl  local_address                         remote_address             "
+                      "           st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode "
+                      "ref pointer drops\n"
+                      "    9: 00000000000000000000000000000000:3318 "
+                      "00000000000000000000000000000000:0000 07 00000000:00000000 00:00000000 "
+                      "00000000 65534        0 40001 2 00000000f106ab85 0\n")
+        << 1;
+    QTest::newRow("cut off mid-line") << header4 + second.left(40) << 0;
+    QTest::newRow("empty") << QByteArray() << 0;
+}
+
+// The kernel's table of ICMP datagram sockets, as /proc/net/icmp and /proc/net/icmp6 list it:
+// sockets bound to our identifier other than our own.
+void TestIcmpPacket::OtherOwnersOfTheIdentifier() {
+    QFETCH(QByteArray, table);
+    QFETCH(int, others);
+    QCOMPARE(OtherOwners(table, 0x3318, 32974), others);
 }
 
 QTEST_APPLESS_MAIN(TestIcmpPacket)
