@@ -26,6 +26,8 @@ constexpr std::size_t kReceiveBufferBytes = 2048;
 // A request's data: its token, then zeros.
 constexpr std::size_t kPayloadBytes = 32;
 static_assert(kPayloadBytes >= kEchoTokenBytes);
+// How often a request is tried when sending fails (see Send).
+constexpr int kSendAttempts = 8;
 // While requests go unanswered, how often the identifier's owners are looked up at most.
 constexpr qint64 kOwnerCheckNs = 250 * 1000000;
 
@@ -258,10 +260,15 @@ private:
             ipv6 ? BuildIcmpv6EchoRequest(identifier, issued.sequence, payload)
                  : BuildEchoRequest(identifier, issued.sequence, payload);
         const SocketAddress target = ToSocketAddress(due.target);
-        // With the error queue on, an ICMP error about an earlier request also stands as the
-        // socket's pending error, which the next send reports (and clears) instead of sending:
-        // such a failure is tried once more.
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        // With the error queue on, every ICMP error that names our identifier also stands as
+        // the socket's pending error, which the next send reports (and clears) instead of
+        // sending: an earlier request's, or one of a stream that someone who read our
+        // identifier forges. It is cleared before each try, and a failure tried again; an
+        // error of the route itself fails every try.
+        for (int attempt = 0; attempt < kSendAttempts; ++attempt) {
+            int pending = 0;
+            socklen_t length = sizeof pending;
+            (void)::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length);
             ssize_t sent;
             do {
                 sent = ::sendto(fd, request.data(), request.size(), 0, target.Get(), target.length);
