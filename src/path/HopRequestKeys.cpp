@@ -9,7 +9,7 @@ HopRequestKeys::Issued HopRequestKeys::Issue(quint16 roundSequence, qint64 nowNs
                            [sequence](const Key& key) { return key.issued.sequence == sequence; });
     };
     do
-        issued.sequence = NewEchoSequence();
+        issued.sequence = RandomEchoField();
     while (inUse(issued.sequence));
     issued.token = NewEchoToken();
     keys_.push_back({issued, roundSequence, nowNs});

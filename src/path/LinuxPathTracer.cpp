@@ -103,7 +103,7 @@ struct FamilySocket {
             identifier = PrepareDatagramSocket(socket.Fd(), ipv6);
         } else if (socket.Kind() == EchoSocketKind::Raw) {
             // No raw socket takes another's answers; a random one rarely shares the main probe's.
-            identifier = NewEchoSequence();
+            identifier = RandomEchoField();
             FilterRawSocket(socket.Fd(), ipv6);
         }
         return socket.Kind() != EchoSocketKind::None;

@@ -23,7 +23,7 @@ EchoToken NewEchoToken() {
     return token;
 }
 
-quint16 NewEchoSequence() {
+quint16 RandomEchoField() {
     std::array<quint8, 2> bytes{};
     FillFromKernelRandom(bytes);
     return quint16((bytes[0] << 8) | bytes[1]);

@@ -17,4 +17,5 @@ using EchoToken = std::array<quint8, kEchoTokenBytes>;
 void FillFromKernelRandom(std::span<quint8> bytes);
 
 EchoToken NewEchoToken();
-quint16 NewEchoSequence();
+// A random 16-bit field of the echo header: a request's sequence, a raw socket's identifier.
+quint16 RandomEchoField();

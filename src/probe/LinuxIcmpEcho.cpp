@@ -69,7 +69,7 @@ void PrepareSocket(const IcmpSocket& socket, EchoKey& key) {
         key.checkIdentifier = identifier.has_value();
         return;
     }
-    key.identifier = NewEchoSequence(); // no raw socket can take another's answers: any will do
+    key.identifier = RandomEchoField(); // no raw socket can take another's answers: any will do
     key.checkIdentifier = true;
     FilterRawSocket(socket.Fd(), ipv6);
 }
@@ -165,8 +165,10 @@ IcmpMatch ReadPackets(const IcmpSocket& socket, const EchoKey& key, qint64& rece
     return best;
 }
 
-// What became of one request on its socket.
-enum class WaitEnd { Answered, TimedOut, IdentifierTaken };
+// What became of one request on its socket: decided (the result holds the outcome: an answer,
+// or a failure of the socket), nothing before the deadline, or another socket took its
+// identifier.
+enum class WaitEnd { Decided, TimedOut, IdentifierTaken };
 
 // Sends the key's request: its token, then the caller's payload. 0 or the errno of sendto.
 int SendRequest(const IcmpSocket& socket, const EchoKey& key, const QByteArray& payload) {
@@ -208,13 +210,13 @@ WaitEnd WaitForAnswer(const IcmpSocket& socket, const EchoKey& key, qint64 sentN
         const int ready = ::ppoll(&watched, 1, &wait, nullptr);
         if (ready < 0 && errno != EINTR) {
             result.status = kStatusGeneralFailure;
-            return WaitEnd::Answered;
+            return WaitEnd::Decided;
         }
         if (ready <= 0)
             continue; // interrupted or woken early: the remainder is recomputed
         if (watched.revents & POLLNVAL) {
             result.status = kStatusGeneralFailure;
-            return WaitEnd::Answered;
+            return WaitEnd::Decided;
         }
         IcmpMatch match;
         qint64 receivedNs = 0;
@@ -241,13 +243,13 @@ WaitEnd WaitForAnswer(const IcmpSocket& socket, const EchoKey& key, qint64 sentN
                 ChooseRoundTripNs(sentStamp, receivedStamp, clockNs, result.fromKernelStamps) /
                 1000;
             result.clockRoundTripUs = clockNs / 1000;
-            return WaitEnd::Answered;
+            return WaitEnd::Decided;
         }
         if (match.kind == IcmpMatchKind::Error) {
             // A source quench only counts if nothing better arrives in time.
             if (match.status != kStatusSourceQuench) {
                 result.status = match.status;
-                return WaitEnd::Answered;
+                return WaitEnd::Decided;
             }
             quenched = true;
         }
@@ -280,7 +282,7 @@ EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& p
     bool quenched = false;
     std::optional<qint64> deadlineNs;
     while (true) {
-        key.sequence = NewEchoSequence();
+        key.sequence = RandomEchoField();
         key.token = NewEchoToken();
         PrepareSocket(socket, key);
         // Without stamps the round trip comes from our own clock alone.
@@ -293,7 +295,7 @@ EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& p
             return result;
         }
         const WaitEnd end = WaitForAnswer(socket, key, sentNs, *deadlineNs, quenched, result);
-        if (end == WaitEnd::Answered)
+        if (end == WaitEnd::Decided)
             return result;
         if (end == WaitEnd::TimedOut)
             break;
