@@ -1,6 +1,7 @@
 #include "EchoToken.h"
 
 #include <cerrno>
+#include <random>
 
 #include <sys/random.h>
 
@@ -10,11 +11,16 @@ void FillFromKernelRandom(std::span<quint8> bytes) {
         const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (got > 0)
             filled += std::size_t(got);
-        else if (got < 0 && errno != EINTR)
-            break; // no getrandom at all (kernels before 3.17): see below
+        else if (got == 0 || errno != EINTR)
+            break;
     }
-    // getrandom exists on every kernel this program runs on; should it fail anyway, the bytes
-    // stay as they were rather than predictable made-up ones being passed off as random.
+    // getrandom exists on every kernel we run on, but a sandbox may refuse the call: the C++
+    // library's random device then reads the kernel's source its own way (/dev/urandom).
+    if (filled < bytes.size()) {
+        std::random_device device;
+        for (; filled < bytes.size(); ++filled)
+            bytes[filled] = quint8(device());
+    }
 }
 
 EchoToken NewEchoToken() {
