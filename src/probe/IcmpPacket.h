@@ -95,8 +95,8 @@ IcmpMatch ParseRawIcmpv6Packet(std::span<const quint8> packet, const IpAddress& 
 IcmpMatch ParseRawPacket(std::span<const quint8> packet, const EchoKey& key);
 
 // What one packet (or error-queue message) says about an echo request of ours, whichever of
-// them it is: the path tracer has many requests out on one socket and matches by identifier
-// and sequence itself. The keyed parsers above are this plus EchoKey's check.
+// them it is: the path tracer has many requests out on one socket and matches by identifier,
+// sequence and token itself. The keyed parsers above are this plus EchoKey's check.
 struct EchoAnswer {
     IcmpMatchKind kind = IcmpMatchKind::NotOurs; // Reply or Error
     qint32 status = 0;                           // 0 for a reply, the IP status of an error
