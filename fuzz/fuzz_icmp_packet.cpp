@@ -60,10 +60,21 @@ bool IsStatusCode(qint32 status) {
     return status >= 11001 && status <= 11255;
 }
 
+// The data after the echo header starts with the key's token: a reply's whole token, an
+// error's quote as far as it reaches.
+bool DataCarriesToken(std::span<const quint8> icmp, bool wholeToken, const EchoKey& key) {
+    const auto data = icmp.subspan(std::min(icmp.size(), kIcmpHeaderBytes));
+    const size_t held = std::min(data.size(), kEchoTokenBytes);
+    if (wholeToken && held < kEchoTokenBytes)
+        return false;
+    return std::equal(data.begin(), data.begin() + std::ptrdiff_t(held), key.token.begin());
+}
+
 bool EchoHeaderIsOurs(std::span<const quint8> icmp, quint8 type, const EchoKey& key) {
     return icmp.size() >= kIcmpHeaderBytes && icmp[0] == type &&
            (!key.checkIdentifier || Be16(&icmp[4]) == key.identifier) &&
-           Be16(&icmp[6]) == key.sequence;
+           Be16(&icmp[6]) == key.sequence &&
+           DataCarriesToken(icmp, type == kIcmpEchoReply || type == kIcmpv6EchoReply, key);
 }
 
 // The length of a well-formed IPv4 header carrying ICMP at the start of the bytes, or 0.
@@ -181,12 +192,20 @@ std::vector<quint8> Joined(std::vector<quint8> first, const std::vector<quint8>&
     return first;
 }
 
+// Our request's data: the key's token, then the input's payload.
+std::vector<quint8> TokenThen(std::span<const quint8> payload, const EchoKey& key) {
+    std::vector<quint8> data(key.token.begin(), key.token.end());
+    data.insert(data.end(), payload.begin(), payload.end());
+    return data;
+}
+
 // Our request built from the input, and each answer to it: the reply on both sockets, and
 // the error the input's type and code make, quoted as a router would.
 void RequireOwnAnswersRecognised(std::span<const quint8> payload, quint8 errorType,
                                  quint8 errorCode, int optionWords, const EchoKey& key) {
-    const std::vector<quint8> request = BuildEchoRequest(key.identifier, key.sequence, payload);
-    REQUIRE(request.size() == kIcmpHeaderBytes + payload.size());
+    const std::vector<quint8> data = TokenThen(payload, key);
+    const std::vector<quint8> request = BuildEchoRequest(key.identifier, key.sequence, data);
+    REQUIRE(request.size() == kIcmpHeaderBytes + data.size());
     REQUIRE(InternetChecksum(request) == 0);
     REQUIRE(EchoHeaderIsOurs(request, kIcmpEchoRequest, key) && request[1] == 0);
 
@@ -230,9 +249,9 @@ void RequireOwnAnswersRecognised(std::span<const quint8> payload, quint8 errorTy
 void RequireOwnIcmpv6AnswersRecognised(std::span<const quint8> payload, quint8 errorType,
                                        quint8 errorCode, const IpAddress& other,
                                        const EchoKey& key) {
-    const std::vector<quint8> request =
-        BuildIcmpv6EchoRequest(key.identifier, key.sequence, payload);
-    REQUIRE(request.size() == kIcmpHeaderBytes + payload.size());
+    const std::vector<quint8> data = TokenThen(payload, key);
+    const std::vector<quint8> request = BuildIcmpv6EchoRequest(key.identifier, key.sequence, data);
+    REQUIRE(request.size() == kIcmpHeaderBytes + data.size());
     REQUIRE(EchoHeaderIsOurs(request, kIcmpv6EchoRequest, key) && request[1] == 0);
     std::vector<quint8> reply = request;
     reply[0] = kIcmpv6EchoReply;

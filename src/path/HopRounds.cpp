@@ -139,15 +139,18 @@ void HopRounds::Extend(Round& round, qint64 nowNs) {
     }
 }
 
-void HopRounds::Expire(qint64 nowNs) {
+int HopRounds::Expire(qint64 nowNs) {
+    int expired = 0;
     for (Round& round : rounds_) {
         for (Request& request : round.requests) {
             if (request.sentAtNs >= 0 && !request.done && request.sentAtNs + deadlineNs_ <= nowNs) {
                 request.done = true;
                 request.probe.outcome = HopOutcome::NoAnswer;
+                ++expired;
             }
         }
     }
+    return expired;
 }
 
 std::optional<qint64> HopRounds::NextWakeNs() const {

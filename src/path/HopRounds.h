@@ -13,8 +13,9 @@
 #include <optional>
 #include <vector>
 
-// The echo sequence of a round's request to a hop: the round's number (modulo 2048) in the
-// upper eleven bits, the hop (1..kMaxHops) in the lower five.
+// The name of a round's request to a hop: the round's number (modulo 2048) in the upper eleven
+// bits, the hop (1..kMaxHops) in the lower five. On the wire the request carries a random
+// sequence instead (HopRequestKeys), which the tracer turns back into this name.
 quint16 HopSequence(int roundNumber, int hop);
 int HopOfSequence(quint16 sequence);
 int RoundOfSequence(quint16 sequence); // the round's number modulo 2048
@@ -43,7 +44,7 @@ public:
     struct Due {
         int roundNumber = 0;
         int hop = 0;
-        quint16 sequence = 0;
+        quint16 sequence = 0; // HopSequence(roundNumber, hop)
         qint64 atNs = 0;
         IpAddress target;
     };
@@ -54,11 +55,12 @@ public:
     void Sent(const Due& due, qint64 nowNs, qint64 wallMs, bool sendOk);
 
     // An answer read at nowNs: true when it was about one of our open requests (identifier,
-    // when the socket's is known, destination and sequence).
+    // when the socket's is known, destination and sequence, the answer's sequence being the
+    // request's name, HopSequence, which the tracer found by its wire sequence and token).
     bool Take(const EchoAnswer& answer, std::optional<quint16> identifier, qint64 nowNs);
 
-    // Requests past their deadline at nowNs get no answer.
-    void Expire(qint64 nowNs);
+    // Requests past their deadline at nowNs get no answer; how many did now.
+    int Expire(qint64 nowNs);
     // When something is next to do: a request due or a deadline.
     std::optional<qint64> NextWakeNs() const;
 

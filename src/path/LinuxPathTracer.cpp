@@ -1,9 +1,11 @@
 #include "LinuxPathTracer.h"
 
+#include "HopRequestKeys.h"
 #include "HopRounds.h"
 #include "probe/ErrorQueueMessage.h"
 #include "probe/GenericWinsockModule.h"
 #include "probe/IcmpSocket.h"
+#include "probe/IdentifierOwners.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -21,10 +23,13 @@
 namespace {
 
 constexpr std::size_t kReceiveBufferBytes = 2048;
+// A request's data: its token, then zeros.
 constexpr std::size_t kPayloadBytes = 32;
-// The raw socket's identifier: never the main probe's (the process id), so that neither
-// takes the other's answers.
-constexpr quint16 kRawIdentifierMask = 0x5A5A;
+static_assert(kPayloadBytes >= kEchoTokenBytes);
+// How often a request is tried when sending fails (see Send).
+constexpr int kSendAttempts = 8;
+// While requests go unanswered, how often the identifier's owners are looked up at most.
+constexpr qint64 kOwnerCheckNs = 250 * 1000000;
 
 qint64 NowNs() {
     timespec now{};
@@ -87,18 +92,32 @@ void StartLookup(const std::shared_ptr<LookupJob>& job, const QString& host,
 struct FamilySocket {
     IcmpSocket socket;
     std::optional<quint16> identifier; // the one answers must carry, when known
+    HopRequestKeys keys;               // the wire's names of the requests sent on it
 
     bool Open(bool ipv6) {
         if (socket.Kind() != EchoSocketKind::None)
             return true;
         socket = OpenIcmpSocket(ipv6);
+        keys.Clear();
         if (socket.Kind() == EchoSocketKind::Datagram) {
             identifier = PrepareDatagramSocket(socket.Fd(), ipv6);
         } else if (socket.Kind() == EchoSocketKind::Raw) {
-            identifier = quint16(::getpid()) ^ kRawIdentifierMask;
+            // No raw socket takes another's answers; a random one rarely shares the main probe's.
+            identifier = RandomEchoField();
             FilterRawSocket(socket.Fd(), ipv6);
         }
         return socket.Kind() != EchoSocketKind::None;
+    }
+
+    // Another local socket bound our identifier and takes our answers: a fresh socket (and
+    // identifier) for the requests to come; those in flight go without answer.
+    bool ReopenWhenTaken(bool ipv6) {
+        if (socket.Kind() != EchoSocketKind::Datagram || !identifier ||
+            !IdentifierHasOtherOwner(socket.Fd(), *identifier, ipv6))
+            return false;
+        socket = IcmpSocket();
+        identifier.reset();
+        return Open(ipv6);
     }
 };
 
@@ -134,7 +153,8 @@ public:
                 StartRoundWhenDue(now);
                 OpenRoundWhenLookedUp(now);
                 SendDue();
-                rounds_->Expire(NowNs());
+                if (rounds_->Expire(NowNs()) > 0)
+                    ReopenWhenTaken();
                 for (const PathRound& round : rounds_->TakeFinished())
                     deliver_(generation_, round);
             }
@@ -230,16 +250,25 @@ private:
                  : ::setsockopt(fd, IPPROTO_IP, IP_TTL, &hopLimit, sizeof hopLimit);
         if (set != 0)
             return false;
-        static const std::array<quint8, kPayloadBytes> payload{};
+        const qint64 now = NowNs();
+        family.keys.Forget(now - 2 * qint64(LinuxPathTracer::kDeadlineMs) * 1000000);
+        const HopRequestKeys::Issued issued = family.keys.Issue(due.sequence, now);
+        std::array<quint8, kPayloadBytes> payload{};
+        std::copy(issued.token.begin(), issued.token.end(), payload.begin());
         const quint16 identifier = family.identifier.value_or(0);
         const std::vector<quint8> request =
-            ipv6 ? BuildIcmpv6EchoRequest(identifier, due.sequence, payload)
-                 : BuildEchoRequest(identifier, due.sequence, payload);
+            ipv6 ? BuildIcmpv6EchoRequest(identifier, issued.sequence, payload)
+                 : BuildEchoRequest(identifier, issued.sequence, payload);
         const SocketAddress target = ToSocketAddress(due.target);
-        // With the error queue on, an ICMP error about an earlier request also stands as the
-        // socket's pending error, which the next send reports (and clears) instead of sending:
-        // such a failure is tried once more.
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        // With the error queue on, every ICMP error that names our identifier also stands as
+        // the socket's pending error, which the next send reports (and clears) instead of
+        // sending: an earlier request's, or one of a stream that someone who read our
+        // identifier forges. It is cleared before each try, and a failure tried again; an
+        // error of the route itself fails every try.
+        for (int attempt = 0; attempt < kSendAttempts; ++attempt) {
+            int pending = 0;
+            socklen_t length = sizeof pending;
+            (void)::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length);
             ssize_t sent;
             do {
                 sent = ::sendto(fd, request.data(), request.size(), 0, target.Get(), target.length);
@@ -283,9 +312,27 @@ private:
         }
     }
 
+    // An answer counts for the round's request whose wire sequence and token it carries.
     void Take(const std::optional<EchoAnswer>& answer, const FamilySocket& family) {
-        if (answer && running_)
-            (void)rounds_->Take(*answer, family.identifier, NowNs());
+        if (!answer || !running_)
+            return;
+        const std::optional<quint16> roundSequence = family.keys.Resolve(*answer);
+        if (!roundSequence)
+            return; // a forged or foreign answer, or one too late to be kept
+        EchoAnswer named = *answer;
+        named.sequence = *roundSequence;
+        (void)rounds_->Take(named, family.identifier, NowNs());
+    }
+
+    // Requests went unanswered: when another socket holds a family's identifier, it took
+    // their answers. Looked up at most every kOwnerCheckNs.
+    void ReopenWhenTaken() {
+        const qint64 now = NowNs();
+        if (now < nextOwnerCheckNs_)
+            return;
+        nextOwnerCheckNs_ = now + kOwnerCheckNs;
+        for (FamilySocket& family : sockets_)
+            (void)family.ReopenWhenTaken(IsIpv6(family));
     }
 
     void ReadErrorQueue(FamilySocket& family) {
@@ -357,6 +404,7 @@ private:
     std::optional<HopRounds> rounds_;
     std::shared_ptr<LookupJob> lookup_;
     qint64 nextRoundNs_ = 0;
+    qint64 nextOwnerCheckNs_ = 0;
     int roundCounter_ = 0; // never reset, so a late answer never fits a later round's request
     std::array<FamilySocket, 2> sockets_; // IPv4, IPv6
 };

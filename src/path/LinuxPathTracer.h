@@ -1,6 +1,9 @@
 // The path trace on Linux: echo requests with growing hop limits over one ICMP socket per
 // family of the tracer's own (the unprivileged datagram socket with the error queue, a raw
-// socket as fallback), never the main probe's sockets or identifiers. Start, Stop and
+// socket as fallback), never the main probe's sockets or identifiers. Each request carries a
+// random sequence and token its answer must carry back (HopRequestKeys); when requests go
+// unanswered while another local socket holds the identifier, the socket is replaced by a
+// fresh one (IdentifierOwners.h). Start, Stop and
 // IsRunning on the thread that created the tracer; the probing waits on a thread of the
 // tracer's own, the name lookup on a short-lived thread per round that owns its data (a hung
 // lookup never holds up Stop or the destructor).

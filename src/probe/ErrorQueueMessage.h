@@ -19,6 +19,6 @@ IcmpMatch ParseErrorQueueMessage(const msghdr& message, std::size_t dataBytes, c
 // The first ICMP (ICMPv6 when ipv6) error among the message's control messages that quotes an
 // echo request of the family, whichever request it is, with the sender's address (the
 // offender the kernel appends to the error) when the control data holds it whole. For a socket
-// with many requests out (the path tracer), which matches identifier and sequence itself.
+// with many requests out (the path tracer), which matches identifier, sequence and token itself.
 std::optional<EchoAnswer> ReadErrorQueueAnswer(const msghdr& message, std::size_t dataBytes,
                                                bool ipv6);

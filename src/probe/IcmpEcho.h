@@ -19,6 +19,9 @@ struct EchoResult {
     // send and receipt stamps instead.
     qint64 clockRoundTripUs = 0;
     bool fromKernelStamps = false;
+    // How often another socket took the identifier while the answer was awaited, and the
+    // request went out again from a fresh one.
+    int identifierReopens = 0;
 };
 
 class IcmpEcho {

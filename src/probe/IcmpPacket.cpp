@@ -2,6 +2,7 @@
 
 #include "IpStatus.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -22,6 +23,13 @@ std::optional<std::size_t> Ipv4HeaderBytes(std::span<const quint8> packet) {
     if (headerBytes < 20 || headerBytes > packet.size())
         return std::nullopt;
     return headerBytes;
+}
+
+// The bytes after the echo header, as far as a token reaches.
+void KeepEchoedToken(std::span<const quint8> echo, EchoAnswer& answer) {
+    const auto data = echo.subspan(kIcmpHeaderBytes);
+    answer.echoedTokenBytes = std::min(data.size(), kEchoTokenBytes);
+    std::copy_n(data.begin(), answer.echoedTokenBytes, answer.echoedToken.begin());
 }
 
 constexpr quint8 kProtocolIcmp = 1;
@@ -133,12 +141,19 @@ std::optional<qint32> IcmpErrorStatus(int type, int code) {
     }
 }
 
+bool CarriesToken(const EchoAnswer& answer, const EchoToken& token) {
+    const std::size_t held = std::min(answer.echoedTokenBytes, kEchoTokenBytes);
+    if (answer.kind == IcmpMatchKind::Reply && held < kEchoTokenBytes)
+        return false;
+    return std::equal(token.begin(), token.begin() + qsizetype(held), answer.echoedToken.begin());
+}
+
 bool AnswersKey(const EchoAnswer& answer, const EchoKey& key) {
     if (answer.destination && !(*answer.destination == key.destination))
         return false;
     if (key.checkIdentifier && answer.identifier != key.identifier)
         return false;
-    return answer.sequence == key.sequence;
+    return answer.sequence == key.sequence && CarriesToken(answer, key.token);
 }
 
 std::optional<EchoAnswer> ReadDatagramReplyAnswer(std::span<const quint8> packet,
@@ -146,8 +161,10 @@ std::optional<EchoAnswer> ReadDatagramReplyAnswer(std::span<const quint8> packet
     const quint8 replyType = ipv6 ? kIcmpv6EchoReply : kIcmpEchoReply;
     if (packet.size() < kIcmpHeaderBytes || packet[0] != replyType || source.isIpv6 != ipv6)
         return std::nullopt;
-    return EchoAnswer{IcmpMatchKind::Reply, kStatusSuccess,    packet[0], packet[1],
+    EchoAnswer answer{IcmpMatchKind::Reply, kStatusSuccess,    packet[0], packet[1],
                       Read16(packet, 4),    Read16(packet, 6), source,    source};
+    KeepEchoedToken(packet, answer);
+    return answer;
 }
 
 std::optional<EchoAnswer> ReadDatagramErrorAnswer(std::span<const quint8> quotedEcho, quint8 type,
@@ -162,9 +179,11 @@ std::optional<EchoAnswer> ReadDatagramErrorAnswer(std::span<const quint8> quoted
     const auto status = ipv6 ? Icmpv6ErrorStatus(type, code) : IcmpErrorStatus(type, code);
     if (!status)
         return std::nullopt;
-    return EchoAnswer{
+    EchoAnswer answer{
         IcmpMatchKind::Error, *status,     type, code, Read16(quotedEcho, 4), Read16(quotedEcho, 6),
         originalDestination,  std::nullopt};
+    KeepEchoedToken(quotedEcho, answer);
+    return answer;
 }
 
 std::optional<EchoAnswer> ReadRawIcmpv6Answer(std::span<const quint8> packet,

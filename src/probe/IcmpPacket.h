@@ -1,9 +1,11 @@
 // ICMP and ICMPv6 echo packets as plain bytes: build our request, recognise the reply to it or
 // an ICMP error about it. LinuxIcmpEcho calls these; they are pure and safe on any input bytes.
 // One rule for every socket kind and both families: a reply is ours when it carries our
-// identifier and sequence and comes from the address the request went to.
+// identifier, sequence and token and comes from the address the request went to; an error is
+// ours when the request it quotes carries them (as much of the token as the quote holds).
 #pragma once
 
+#include "EchoToken.h"
 #include "IpAddress.h"
 
 #include <QtGlobal>
@@ -19,6 +21,9 @@ struct EchoKey {
     // False when the datagram socket's identifier could not be learnt: the kernel then still
     // delivers only this socket's packets, and the sequence alone is checked.
     bool checkIdentifier = true;
+    // Leads the request's data: a reply must echo it whole, an error's quote as far as it
+    // reaches (routers after RFC 792 quote only the echo header, Linux and RFC 1812 more).
+    EchoToken token{};
 };
 
 enum class IcmpMatchKind { NotOurs, Reply, Error };
@@ -90,8 +95,8 @@ IcmpMatch ParseRawIcmpv6Packet(std::span<const quint8> packet, const IpAddress& 
 IcmpMatch ParseRawPacket(std::span<const quint8> packet, const EchoKey& key);
 
 // What one packet (or error-queue message) says about an echo request of ours, whichever of
-// them it is: the path tracer has many requests out on one socket and matches by identifier
-// and sequence itself. The keyed parsers above are this plus EchoKey's check.
+// them it is: the path tracer has many requests out on one socket and matches by identifier,
+// sequence and token itself. The keyed parsers above are this plus EchoKey's check.
 struct EchoAnswer {
     IcmpMatchKind kind = IcmpMatchKind::NotOurs; // Reply or Error
     qint32 status = 0;                           // 0 for a reply, the IP status of an error
@@ -103,10 +108,19 @@ struct EchoAnswer {
     // nothing when the error names none.
     std::optional<IpAddress> destination;
     std::optional<IpAddress> from; // who sent the answer (the host, a router), when known
+    // The data after the echo header, as far as it holds a token: a reply's echoed data, the
+    // part of our request an error quotes (often nothing at all: see CarriesToken).
+    EchoToken echoedToken{};
+    std::size_t echoedTokenBytes = 0;
 };
 
+// True when the answer carries the token of the request it is about: a reply the whole token
+// (it echoes all our data), an error as much of it as its quote holds; an error that quotes
+// only the echo header is taken on identifier and (unpredictable) sequence alone.
+bool CarriesToken(const EchoAnswer& answer, const EchoToken& token);
+
 // True when the answer is about the key's request: its destination (when known), its
-// identifier (when checked) and its sequence.
+// identifier (when checked), its sequence and its token (CarriesToken).
 bool AnswersKey(const EchoAnswer& answer, const EchoKey& key);
 
 // A packet without IP header from source, as a datagram socket delivers it: an echo reply of

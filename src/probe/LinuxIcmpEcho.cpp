@@ -1,12 +1,13 @@
 #include "LinuxIcmpEcho.h"
 
+#include "EchoToken.h"
 #include "ErrorQueueMessage.h"
 #include "IcmpPacket.h"
 #include "IcmpSocket.h"
+#include "IdentifierOwners.h"
 #include "IpStatus.h"
 #include "KernelStamps.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr std::size_t kReceiveBufferBytes = 4096;
+// While our answer is late, how often the identifier's owners are looked up.
+constexpr qint64 kOwnerCheckNs = 25 * 1000000;
 
 int Family(const IpAddress& address) {
     return address.isIpv6 ? AF_INET6 : AF_INET;
@@ -56,13 +59,6 @@ qint64 NowNs() {
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Every new echo of this process gets the next sequence number, so a late reply to an
-// earlier echo never counts for a later one. Atomic: any thread may send an echo.
-quint16 NextSequence() {
-    static std::atomic<quint16> sequence{quint16(quint32(::getpid()) * 7919u)};
-    return ++sequence;
-}
-
 // Datagram socket: ask for ICMP errors and learn the identifier the kernel will put into
 // the request; raw socket: our own identifier and the kernel's type filter.
 void PrepareSocket(const IcmpSocket& socket, EchoKey& key) {
@@ -73,7 +69,7 @@ void PrepareSocket(const IcmpSocket& socket, EchoKey& key) {
         key.checkIdentifier = identifier.has_value();
         return;
     }
-    key.identifier = quint16(::getpid());
+    key.identifier = RandomEchoField(); // no raw socket can take another's answers: any will do
     key.checkIdentifier = true;
     FilterRawSocket(socket.Fd(), ipv6);
 }
@@ -169,67 +165,58 @@ IcmpMatch ReadPackets(const IcmpSocket& socket, const EchoKey& key, qint64& rece
     return best;
 }
 
-} // namespace
+// What became of one request on its socket: decided (the result holds the outcome: an answer,
+// or a failure of the socket), nothing before the deadline, or another socket took its
+// identifier.
+enum class WaitEnd { Decided, TimedOut, IdentifierTaken };
 
-EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& payload,
-                               int timeoutMs) {
-    const IcmpSocket socket = OpenIcmpSocket(destination.isIpv6);
-    EchoResult result;
-    result.socketKind = socket.Kind();
-    if (socket.Kind() == EchoSocketKind::None) {
-        result.status = kStatusGeneralFailure;
-        return result;
-    }
-    EchoKey key;
-    key.destination = destination;
-    if (destination.IsUnspecified()) {
-        const std::optional<IpAddress> local = LocalAddressFor(destination, result.status);
-        if (!local)
-            return result;
-        key.destination = *local;
-    }
-    key.sequence = NextSequence();
-    PrepareSocket(socket, key);
-    // Without stamps the round trip comes from our own clock alone.
-    (void)EnableKernelStamps(socket.Fd());
-
-    const std::span<const quint8> payloadBytes(reinterpret_cast<const quint8*>(payload.constData()),
-                                               std::size_t(payload.size()));
+// Sends the key's request: its token, then the caller's payload. 0 or the errno of sendto.
+int SendRequest(const IcmpSocket& socket, const EchoKey& key, const QByteArray& payload) {
+    std::vector<quint8> data(key.token.begin(), key.token.end());
+    data.insert(data.end(), payload.begin(), payload.end());
     const auto request = key.destination.isIpv6
-                             ? BuildIcmpv6EchoRequest(key.identifier, key.sequence, payloadBytes)
-                             : BuildEchoRequest(key.identifier, key.sequence, payloadBytes);
+                             ? BuildIcmpv6EchoRequest(key.identifier, key.sequence, data)
+                             : BuildEchoRequest(key.identifier, key.sequence, data);
     const SocketAddress target = ToSocketAddress(key.destination);
-
-    const qint64 sentNs = NowNs();
-    const qint64 deadlineNs = sentNs + qint64(timeoutMs) * 1000000;
     ssize_t sent;
     do {
         sent =
             ::sendto(socket.Fd(), request.data(), request.size(), 0, target.Get(), target.length);
     } while (sent < 0 && errno == EINTR);
-    if (sent < 0) {
-        result.status = StatusFromSendErrno(errno);
-        return result;
-    }
+    return sent < 0 ? errno : 0;
+}
 
-    bool quenched = false;
+// Waits until deadlineNs for the answer to the request sent at sentNs and fills the result
+// from it. A datagram socket's identifier is looked up every kOwnerCheckNs while nothing came:
+// when another socket holds it too, that socket gets our answers, and the wait ends.
+WaitEnd WaitForAnswer(const IcmpSocket& socket, const EchoKey& key, qint64 sentNs,
+                      qint64 deadlineNs, bool& quenched, EchoResult& result) {
+    const bool watchOwners = socket.Kind() == EchoSocketKind::Datagram && key.checkIdentifier;
+    qint64 nextOwnerCheckNs = sentNs + kOwnerCheckNs;
     std::optional<qint64> sentStamp; // arrives on the error queue once the request is sent
     while (true) {
-        const qint64 remainingNs = deadlineNs - NowNs();
-        if (remainingNs <= 0)
-            break;
+        const qint64 now = NowNs();
+        if (now >= deadlineNs)
+            return WaitEnd::TimedOut;
+        if (watchOwners && now >= nextOwnerCheckNs) {
+            if (IdentifierHasOtherOwner(socket.Fd(), key.identifier, key.destination.isIpv6))
+                return WaitEnd::IdentifierTaken;
+            nextOwnerCheckNs = now + kOwnerCheckNs;
+        }
+        const qint64 wakeNs = watchOwners ? std::min(deadlineNs, nextOwnerCheckNs) : deadlineNs;
+        const qint64 remainingNs = std::max<qint64>(wakeNs - now, 0);
         const timespec wait{time_t(remainingNs / 1000000000), long(remainingNs % 1000000000)};
         pollfd watched{socket.Fd(), POLLIN, 0};
         const int ready = ::ppoll(&watched, 1, &wait, nullptr);
         if (ready < 0 && errno != EINTR) {
             result.status = kStatusGeneralFailure;
-            return result;
+            return WaitEnd::Decided;
         }
         if (ready <= 0)
             continue; // interrupted or woken early: the remainder is recomputed
         if (watched.revents & POLLNVAL) {
             result.status = kStatusGeneralFailure;
-            return result;
+            return WaitEnd::Decided;
         }
         IcmpMatch match;
         qint64 receivedNs = 0;
@@ -256,16 +243,67 @@ EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& p
                 ChooseRoundTripNs(sentStamp, receivedStamp, clockNs, result.fromKernelStamps) /
                 1000;
             result.clockRoundTripUs = clockNs / 1000;
-            return result;
+            return WaitEnd::Decided;
         }
         if (match.kind == IcmpMatchKind::Error) {
             // A source quench only counts if nothing better arrives in time.
             if (match.status != kStatusSourceQuench) {
                 result.status = match.status;
-                return result;
+                return WaitEnd::Decided;
             }
             quenched = true;
         }
+    }
+}
+
+} // namespace
+
+EchoResult LinuxIcmpEcho::Echo(const IpAddress& destination, const QByteArray& payload,
+                               int timeoutMs) {
+    IcmpSocket socket = OpenIcmpSocket(destination.isIpv6);
+    EchoResult result;
+    result.socketKind = socket.Kind();
+    if (socket.Kind() == EchoSocketKind::None) {
+        result.status = kStatusGeneralFailure;
+        return result;
+    }
+    EchoKey key;
+    key.destination = destination;
+    if (destination.IsUnspecified()) {
+        const std::optional<IpAddress> local = LocalAddressFor(destination, result.status);
+        if (!local)
+            return result;
+        key.destination = *local;
+    }
+
+    // The whole wait is one budget from the first request on. When another socket takes our
+    // identifier meanwhile, the request goes out again from a fresh socket (a fresh identifier)
+    // within what is left of it, and the round trip is that request's.
+    bool quenched = false;
+    std::optional<qint64> deadlineNs;
+    while (true) {
+        key.sequence = RandomEchoField();
+        key.token = NewEchoToken();
+        PrepareSocket(socket, key);
+        // Without stamps the round trip comes from our own clock alone.
+        (void)EnableKernelStamps(socket.Fd());
+        const qint64 sentNs = NowNs();
+        if (!deadlineNs)
+            deadlineNs = sentNs + qint64(timeoutMs) * 1000000;
+        if (const int error = SendRequest(socket, key, payload); error != 0) {
+            result.status = StatusFromSendErrno(error);
+            return result;
+        }
+        const WaitEnd end = WaitForAnswer(socket, key, sentNs, *deadlineNs, quenched, result);
+        if (end == WaitEnd::Decided)
+            return result;
+        if (end == WaitEnd::TimedOut)
+            break;
+        ++result.identifierReopens;
+        socket = OpenIcmpSocket(destination.isIpv6);
+        if (socket.Kind() == EchoSocketKind::None)
+            break;
+        result.socketKind = socket.Kind();
     }
     result.status = quenched ? kStatusSourceQuench : kStatusTimedOut;
     return result;

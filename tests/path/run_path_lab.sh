@@ -13,6 +13,10 @@
 #                     it: same hop addresses, the same loss at the host within a few points
 #     silent          r2 never answers: hop 2 shown without address, the hops after it whole
 #     route_change    r2 replaced by r2b mid-run: hop 2 and 3 change their addresses
+#     forged          r2 never answers; from r1's namespace a forger who read the tracer's
+#                     identifier in the client's /proc/net/icmp claims from another address
+#                     that hop 2 ran out of hops, for every sequence: never taken, hop 2 stays
+#                     without address and the path whole
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tracer=$(realpath "$1")
@@ -161,6 +165,25 @@ route_change)
     [[ $last =~ ^$expected$ ]] || fail "last round: $last"
     first=$(grep '^round 1 ' "$work/tracer.txt")
     [[ $first == *" 2:$LAB_HOP2:"* ]] || fail "first round: $first"
+    ;;
+forged)
+    lab_silent r2
+    forger_address=10.99.7.7
+    trace host.strecke.test 8 >"$work/tracer.txt" 2>"$work/errors.txt" &
+    ours=$!
+    lab_wait_for 30 grep -q '^round 1 ' "$work/tracer.txt" || fail "no first round"
+    # The tracer's identifier, as any local user reads it: the local port of its socket.
+    port=$(lab_client awk 'NR > 1 { split($2, a, ":"); print a[2]; exit }' /proc/net/icmp)
+    [ -n "$port" ] || fail "the tracer's socket is not listed"
+    lab_in r1 python3 "$HERE/forge_time_exceeded.py" 10.99.1.2 "$LAB_HOP4" "$((16#$port))" \
+        "$forger_address" 6 >"$work/forger.txt" 2>&1 ||
+        fail "the forger failed"
+    wait "$ours" || fail "tracer ended with $?"
+    ! grep -q "$forger_address" "$work/tracer.txt" || fail "a forged hop was taken"
+    expect_hop "$work/tracer.txt" 1 8 0 "$LAB_HOP1"
+    expect_hop "$work/tracer.txt" 2 8 8 "*"
+    expect_hop "$work/tracer.txt" 3 8 0 "$LAB_HOP3"
+    expect_hop "$work/tracer.txt" 4 8 0 "$LAB_HOP4"
     ;;
 *)
     fail "no such case"

@@ -1,11 +1,15 @@
 // The path tracer's bookkeeping without sockets: the sequence that names a round's request
-// to a hop, which answers belong to which request, when a round is whole and handed over, how
+// to a hop, the random sequence and token that name it on the wire, which answers belong to
+// which request, when a round is whole and handed over, how
 // the requests of a round spread over the interval, and the host's distance learnt and
 // forgotten. Answers are made up; the clock is a number.
+#include "path/HopRequestKeys.h"
 #include "path/HopRounds.h"
 #include "probe/IpStatus.h"
 
 #include <QtTest>
+#include <functional>
+#include <set>
 
 Q_DECLARE_METATYPE(HopOutcome)
 
@@ -88,6 +92,9 @@ private slots:
     void DistanceForgottenWhenTheHostStaysSilent();
     void RoundsHandedOverInOrder();
     void FailedSendEndsTheRound();
+    void WireKeys_data();
+    void WireKeys();
+    void WireSequencesUnpredictable();
 };
 
 void TestHopRounds::SequenceNamesRoundAndHop_data() {
@@ -275,6 +282,77 @@ void TestHopRounds::FailedSendEndsTheRound() {
     QCOMPARE(finished[0].hops[0].outcome, HopOutcome::SendFailed);
     QCOMPARE(finished[0].hops[0].sentAtMs, 7);
     QCOMPARE(rounds.KnownDistance(), std::optional<int>()); // no distance learnt from it
+}
+
+Q_DECLARE_METATYPE(std::function<void(EchoAnswer&)>)
+
+void TestHopRounds::WireKeys_data() {
+    using Change = std::function<void(EchoAnswer&)>;
+    QTest::addColumn<bool>("reply");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("resolved");
+    const Change none = [](EchoAnswer&) {};
+    const Change otherToken = [](EchoAnswer& a) { a.echoedToken[5] ^= 0x80; };
+    const Change quoteHeaderOnly = [](EchoAnswer& a) { a.echoedTokenBytes = 0; };
+    const Change quotePart = [](EchoAnswer& a) { a.echoedTokenBytes = 6; };
+    const Change quotePartOfOther = [](EchoAnswer& a) {
+        a.echoedTokenBytes = 6;
+        a.echoedToken[0] ^= 0x01;
+    };
+    const Change otherSequence = [](EchoAnswer& a) { ++a.sequence; };
+    QTest::newRow("time exceeded quoting the token") << false << none << true;
+    QTest::newRow("host's reply with the token") << true << none << true;
+    QTest::newRow("forged time exceeded, another token") << false << otherToken << false;
+    QTest::newRow("forged reply, another token") << true << otherToken << false;
+    // A router that quotes only the echo header: the random sequence alone decides.
+    QTest::newRow("time exceeded quoting the echo header only") << false << quoteHeaderOnly << true;
+    QTest::newRow("time exceeded quoting part of the token") << false << quotePart << true;
+    QTest::newRow("forged, part of another token") << false << quotePartOfOther << false;
+    QTest::newRow("reply without the token") << true << quoteHeaderOnly << false;
+    QTest::newRow("a sequence never issued") << false << otherSequence << false;
+}
+
+// Answers are known by the random sequence and token each request went out with: HopRounds'
+// name of the request comes back only for an answer that carries them.
+void TestHopRounds::WireKeys() {
+    using Change = std::function<void(EchoAnswer&)>;
+    QFETCH(bool, reply);
+    QFETCH(Change, change);
+    QFETCH(bool, resolved);
+    HopRequestKeys keys;
+    const quint16 named = HopSequence(3, 2);
+    const HopRequestKeys::Issued issued = keys.Issue(named, 10 * kMs);
+    (void)keys.Issue(HopSequence(3, 3), 20 * kMs);
+    EchoAnswer answer = reply ? Reply(3, 2) : TimeExceeded(3, 2);
+    answer.sequence = issued.sequence;
+    answer.echoedToken = issued.token;
+    answer.echoedTokenBytes = kEchoTokenBytes;
+    change(answer);
+    QCOMPARE(keys.Resolve(answer), resolved ? std::optional(named) : std::nullopt);
+    // Once forgotten, no answer resolves.
+    keys.Forget(15 * kMs);
+    QCOMPARE(keys.Size(), std::size_t(1));
+    QVERIFY(!keys.Resolve(answer));
+}
+
+// No two requests kept share a wire sequence, and the sequences do not follow the rounds and
+// hops they name (the old naming was the round and hop themselves).
+void TestHopRounds::WireSequencesUnpredictable() {
+    HopRequestKeys keys;
+    std::set<quint16> sequences;
+    std::set<EchoToken> tokens;
+    int named = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (int hop = 1; hop <= kMaxHops; ++hop) {
+            const HopRequestKeys::Issued issued = keys.Issue(HopSequence(round, hop), 0);
+            sequences.insert(issued.sequence);
+            tokens.insert(issued.token);
+            named += issued.sequence == HopSequence(round, hop);
+        }
+    }
+    QCOMPARE(sequences.size(), std::size_t(4 * kMaxHops));
+    QCOMPARE(tokens.size(), std::size_t(4 * kMaxHops));
+    QVERIFY2(named < 3, qPrintable(QString::number(named)));
 }
 
 #include "TestRegistry.h"

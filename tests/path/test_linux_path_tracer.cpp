@@ -2,7 +2,10 @@
 // loopback is up: the host is one hop away and answers itself, over the unprivileged
 // datagram socket and over the raw fallback, IPv4 and IPv6, by address and by name; a name
 // that does not resolve fails the round; a new Start traces the new host only; the tracer
-// ends cleanly while it waits. The lab tests (run_path_lab.sh) trace longer ways.
+// ends cleanly while it waits; a second user who takes the tracer's identifier blinds it only
+// until the tracer notices and moves to a fresh one. The lab tests (run_path_lab.sh) trace longer
+// ways.
+#include "IcmpIdentifierThief.h"
 #include "NetNamespace.h"
 #include "path/LinuxPathTracer.h"
 #include "probe/Ipv4Text.h"
@@ -21,6 +24,8 @@ private slots:
     void NameThatDoesNotResolve();
     void NewStartTracesTheNewHostOnly();
     void EndsWhileWaiting();
+    void SecondUserTakesTheIdentifier_data();
+    void SecondUserTakesTheIdentifier();
 };
 
 void TestLinuxPathTracer::initTestCase() {
@@ -110,6 +115,41 @@ void TestLinuxPathTracer::EndsWhileWaiting() {
     }
     QVERIFY(TestNet::WriteSysctl("net/ipv4/icmp_echo_ignore_all", "0"));
     QVERIFY(TestNet::WriteSysctl("net/ipv6/icmp/echo_ignore_all", "0"));
+}
+
+void TestLinuxPathTracer::SecondUserTakesTheIdentifier_data() {
+    QTest::addColumn<QString>("host");
+    QTest::newRow("IPv4") << "127.0.0.1";
+    QTest::newRow("IPv6") << "::1";
+}
+
+// Another local user (nobody, no privileges) binds the identifier of the tracer's socket and
+// holds it for 5 s; the kernel hands that socket every answer meanwhile. The tracer notices
+// the second owner once its requests go unanswered and moves to a fresh identifier: rounds
+// reach the host again while the other socket still holds the old one.
+void TestLinuxPathTracer::SecondUserTakesTheIdentifier() {
+    QFETCH(QString, host);
+    const bool ipv6 = host.contains(':');
+    constexpr int kHoldMs = 5000;
+    QVERIFY(TestNet::WriteSysctl("net/ipv4/ping_group_range", "0 2147483647"));
+    LinuxPathTracer tracer;
+    QSignalSpy rounds(&tracer, &PathTracer::RoundFinished);
+    tracer.Start(host, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(rounds.size() >= 1, 15000);
+    IcmpIdentifierThief thief(ipv6, kHoldMs);
+    QVERIFY(thief.Watching());
+    const IcmpIdentifierThief::Report report = thief.Finish(); // the rounds come in meanwhile
+    QVERIFY2(report.identifier >= 0, "the second user found no identifier to take");
+    QVERIFY2(report.packetsTaken >= 1, "the second user took no answer of the tracer's");
+    int reachedWhileHeld = 0;
+    for (const QList<QVariant>& signal : rounds) {
+        const PathRound round = signal[0].value<PathRound>();
+        if (round.startedAtMs > report.tookAtMs &&
+            round.startedAtMs + LinuxPathTracer::kDeadlineMs < report.tookAtMs + kHoldMs &&
+            round.hops.size() == 1 && round.hops[0].outcome == HopOutcome::Reached)
+            ++reachedWhileHeld;
+    }
+    QVERIFY2(reachedWhileHeld >= 1, qPrintable(QString::number(rounds.size())));
 }
 
 #include "TestRegistry.h"

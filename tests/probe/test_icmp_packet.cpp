@@ -4,6 +4,7 @@
 // error queue's kernel-shaped messages.
 #include "probe/ErrorQueueMessage.h"
 #include "probe/IcmpPacket.h"
+#include "probe/IdentifierOwners.h"
 #include "probe/IpStatus.h"
 
 #include <QtTest>
@@ -25,10 +26,18 @@ constexpr quint32 kLoopback = 0x7F000001;
 constexpr quint32 kOther = 0x7F000002;
 constexpr quint16 kId = 0x1234;
 constexpr quint16 kSeq = 0x0102;
-const EchoKey kKey{kLoopback, kId, kSeq, true};
+// Our request's token; the payloads below start with it unless a case says otherwise.
+const EchoToken kToken{0x9c, 0x21, 0x07, 0xe4, 0x5a, 0x33, 0xd0, 0x18,
+                       0x6f, 0xb2, 0x41, 0x8e, 0x02, 0xc7, 0x75, 0x1d};
+EchoToken OtherToken() {
+    EchoToken other = kToken;
+    other[0] ^= 0x01;
+    return other;
+}
+const EchoKey kKey{kLoopback, kId, kSeq, true, kToken};
 const IpAddress kLoopback6 = *ParseIpv6Text(u"::1");
 const IpAddress kOther6 = *ParseIpv6Text(u"2001:db8::7");
-const EchoKey kKey6{kLoopback6, kId, kSeq, true};
+const EchoKey kKey6{kLoopback6, kId, kSeq, true, kToken};
 
 void Put16(Bytes& bytes, std::size_t at, quint16 value) {
     bytes[at] = quint8(value >> 8);
@@ -45,9 +54,12 @@ void FixChecksum(Bytes& icmp) {
     Put16(icmp, 2, InternetChecksum(icmp));
 }
 
-// ICMP echo header (type 0 or 8) with a letter payload and a correct checksum.
-Bytes Echo(quint8 type, quint16 id, quint16 seq, std::size_t payloadBytes = 16) {
+// ICMP echo header (type 0 or 8) with a payload of the token (as far as it reaches), then
+// letters, and a correct checksum.
+Bytes Echo(quint8 type, quint16 id, quint16 seq, std::size_t payloadBytes = 24,
+           const EchoToken& token = kToken) {
     Bytes icmp(8 + payloadBytes, 'A');
+    std::copy_n(token.begin(), std::min(payloadBytes, token.size()), icmp.begin() + 8);
     icmp[0] = type;
     icmp[1] = 0;
     Put16(icmp, 4, id);
@@ -156,6 +168,8 @@ private slots:
     void ErrorQueueAnswer();
     void RawAnswer_data();
     void RawAnswer();
+    void OtherOwnersOfTheIdentifier_data();
+    void OtherOwnersOfTheIdentifier();
 };
 
 void TestIcmpPacket::Checksum_data() {
@@ -213,7 +227,14 @@ void TestIcmpPacket::DatagramReply_data() {
     QTest::addColumn<bool>("checkIdentifier");
     QTest::addColumn<bool>("ours");
     QTest::newRow("our reply") << Echo(0, kId, kSeq) << kLoopback << true << true;
-    QTest::newRow("reply without data") << Echo(0, kId, kSeq, 0) << kLoopback << true << true;
+    // A reply echoes all our data: the token must be there whole.
+    QTest::newRow("reply without data") << Echo(0, kId, kSeq, 0) << kLoopback << true << false;
+    QTest::newRow("reply with the token cut short")
+        << Echo(0, kId, kSeq, kEchoTokenBytes - 1) << kLoopback << true << false;
+    QTest::newRow("reply with just the token")
+        << Echo(0, kId, kSeq, kEchoTokenBytes) << kLoopback << true << true;
+    QTest::newRow("forged: right fields and source, another token")
+        << Echo(0, kId, kSeq, 24, OtherToken()) << kLoopback << true << false;
     QTest::newRow("forged: right fields, another source")
         << Echo(0, kId, kSeq) << kOther << true << false;
     QTest::newRow("forged, identifier unknown") << Echo(0, kId, kSeq) << kOther << false << false;
@@ -251,9 +272,19 @@ void TestIcmpPacket::DatagramError_data() {
     }
     QTest::newRow("no destination named")
         << Echo(8, kId, kSeq) << 3 << 1 << std::optional<quint32>() << kStatusDestHostUnreachable;
+    // A router that quotes only the echo header (RFC 792) cannot show the token: identifier
+    // and sequence decide. Where the quote holds the token, or part of it, it must be ours.
     QTest::newRow("only the 8-byte header quoted")
         << Echo(8, kId, kSeq, 0) << 11 << 0 << std::optional<quint32>(kLoopback)
         << kStatusTtlExpiredTransit;
+    QTest::newRow("quote holds part of the token")
+        << Echo(8, kId, kSeq, 4) << 11 << 0 << std::optional<quint32>(kLoopback)
+        << kStatusTtlExpiredTransit;
+    QTest::newRow("forged: quote holds another token")
+        << Echo(8, kId, kSeq, 24, OtherToken()) << 11 << 0 << std::optional<quint32>(kLoopback)
+        << 0;
+    QTest::newRow("forged: quote holds part of another token")
+        << Echo(8, kId, kSeq, 4, OtherToken()) << 11 << 0 << std::optional<quint32>(kLoopback) << 0;
     QTest::newRow("other destination")
         << Echo(8, kId, kSeq) << 3 << 1 << std::optional<quint32>(kOther) << 0;
     QTest::newRow("wrong identifier")
@@ -850,7 +881,7 @@ void TestIcmpPacket::RawAnswer_data() {
     QTest::newRow("IPv6 reply from the host")
         << Echo(129, kId, kSeq) << std::optional(kOther6) << kStatusSuccess
         << std::optional(kOther6) << std::optional(kOther6);
-    Bytes cut6(error6.begin(), error6.end() - 1 - 16);
+    Bytes cut6(error6.begin(), error6.begin() + 8 + 40 + 7);
     QTest::newRow("IPv6 error quoting less than the echo header")
         << cut6 << std::optional(router6) << -1 << std::optional<IpAddress>()
         << std::optional<IpAddress>();
@@ -873,6 +904,42 @@ void TestIcmpPacket::RawAnswer() {
     QCOMPARE(answer->identifier, kId);
     QVERIFY(answer->from == from);
     QVERIFY(answer->destination == destination);
+}
+
+void TestIcmpPacket::OtherOwnersOfTheIdentifier_data() {
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<int>("others"); // of identifier 0x3318 beside our socket, inode 32974
+    const QByteArray header4 =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+        "timeout inode ref pointer drops             \n";
+    const QByteArray ours = "    8: 00000000:3318 00000000:0000 07 00000000:00000000 00:00000000 "
+                            "00000000     0        0 32974 2 00000000c0ed4062 0         \n";
+    const QByteArray second = "    8: 0100007F:3318 00000000:0000 07 00000000:00000000 "
+                              "00:00000000 00000000 65534        0 33012 2 000000001d2e7a90 0\n";
+    const QByteArray otherPort = "    9: 00000000:3319 00000000:0000 07 00000000:00000000 "
+                                 "00:00000000 00000000 65534        0 33013 2 000000001d2e7a91 0\n";
+    QTest::newRow("ours alone") << header4 + ours << 0;
+    QTest::newRow("a second user bound it (on 127.0.0.1)") << header4 + ours + second << 1;
+    QTest::newRow("another identifier") << header4 + ours + otherPort << 0;
+    QTest::newRow("ours gone, another holds it") << header4 + second << 1;
+    QTest::newRow("IPv6 table")
+        << QByteArray("  sl  local_address                         remote_address             "
+                      "           st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode "
+                      "ref pointer drops\n"
+                      "    9: 00000000000000000000000000000000:3318 "
+                      "00000000000000000000000000000000:0000 07 00000000:00000000 00:00000000 "
+                      "00000000 65534        0 40001 2 00000000f106ab85 0\n")
+        << 1;
+    QTest::newRow("cut off mid-line") << header4 + second.left(40) << 0;
+    QTest::newRow("empty") << QByteArray() << 0;
+}
+
+// The kernel's table of ICMP datagram sockets, as /proc/net/icmp and /proc/net/icmp6 list it:
+// sockets bound to our identifier other than our own.
+void TestIcmpPacket::OtherOwnersOfTheIdentifier() {
+    QFETCH(QByteArray, table);
+    QFETCH(int, others);
+    QCOMPARE(OtherOwners(table, 0x3318, 32974), others);
 }
 
 #include "TestRegistry.h"

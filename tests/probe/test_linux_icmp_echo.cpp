@@ -1,7 +1,9 @@
 // The echo and the name lookup against the real stack, inside a private network namespace
 // in which only loopback is up: replies over the datagram socket and the raw fallback, the
-// time-out, send errors, ICMP errors about our request, and the lookup of local names.
+// time-out, send errors, ICMP errors about our request, forged answers and a second user who
+// takes the identifier, and the lookup of local names.
 #include "FakeNameLookup.h"
+#include "IcmpIdentifierThief.h"
 #include "NetNamespace.h"
 #include "RunInChild.h"
 #include "probe/GenericWinsockModule.h"
@@ -79,6 +81,35 @@ Answer ErrorAbout(quint8 type, quint8 code) {
     };
 }
 
+// The ICMP error quoting the whole request, as Linux routers do (RFC 1812 allows up to 576
+// bytes): the token in the request's data is there.
+Answer ErrorQuotingAll(quint8 type, quint8 code) {
+    return [=](const Packet& request, std::size_t) {
+        Packet error(8, 0);
+        error[0] = type;
+        error[1] = code;
+        error.insert(error.end(), request.begin(), request.end());
+        SetChecksum(error);
+        return error;
+    };
+}
+
+// The answer made about the request with other data than it carried (the first byte of the
+// data, where our token begins, changed): what someone who knows our identifier and
+// sequence, but not the token, can make.
+Answer AboutOtherData(Answer answer) {
+    return [=](const Packet& request, std::size_t ipBytes) {
+        Packet other = request;
+        other[ipBytes + 8] ^= 0x01;
+        return answer(other, ipBytes);
+    };
+}
+
+// Nothing: a pause of the responder's 20 ms.
+Answer Silence() {
+    return [](const Packet&, std::size_t) { return Packet(); };
+}
+
 // An echo reply as the host would send it, optionally with another sequence number.
 Answer ReplyTo(int sequenceOffset = 0) {
     return [=](const Packet& request, std::size_t ipBytes) {
@@ -146,6 +177,8 @@ private:
                 if (i > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 const Packet answer = answers_[i](request, ipBytes);
+                if (answer.empty())
+                    continue;
                 (void)::sendto(sendFd_, answer.data(), answer.size(), 0,
                                reinterpret_cast<const sockaddr*>(&target), sizeof target);
             }
@@ -183,6 +216,9 @@ private slots:
     void ForeignPacketsAreNoReply();
     void ReplyRule_data();
     void ReplyRule();
+    void TokenMustComeBack_data();
+    void TokenMustComeBack();
+    void SecondUserTakesTheIdentifier();
     void ResolveLocalNames_data();
     void ResolveLocalNames();
     void ResolveEmptyName();
@@ -452,6 +488,64 @@ void TestLinuxIcmpEcho::ReplyRule() {
     QCOMPARE(probe.ResolveHost(host), address);
     EchoReply reply;
     QCOMPARE(probe.SendEcho(address, QString::fromLatin1(kPayload), reply), status);
+}
+
+void TestLinuxIcmpEcho::TokenMustComeBack_data() {
+    QTest::addColumn<bool>("datagramAllowed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<qint32>("status");
+    const struct {
+        const char* name;
+        qint32 status;
+    } answers[] = {
+        {"reply echoing our data", 0},
+        {"reply with our fields, other data", 11010},
+        {"time exceeded quoting the whole request", 11013},
+        {"time exceeded quoting our fields, other data", 11010},
+    };
+    for (const bool datagram : {true, false}) {
+        for (int i = 0; i < 4; ++i) {
+            QTest::addRow("%s, %s", answers[i].name, datagram ? "datagram" : "raw")
+                << datagram << i << answers[i].status;
+        }
+    }
+}
+
+// An answer counts only when it carries the token our request led its data with: a reply
+// echoes it, a router's error that quotes the request whole quotes it. Identifier, sequence
+// and source alone no longer make an answer ours.
+void TestLinuxIcmpEcho::TokenMustComeBack() {
+    QFETCH(bool, datagramAllowed);
+    QFETCH(int, answer);
+    QFETCH(qint32, status);
+    AllowDatagramSockets(datagramAllowed);
+    AnswerEchoes(false);
+    const Answer answers[] = {ReplyTo(), AboutOtherData(ReplyTo()),
+                              ErrorQuotingAll(kIcmpTimeExceeded, 0),
+                              AboutOtherData(ErrorQuotingAll(kIcmpTimeExceeded, 0))};
+    Responder responder({answers[answer]});
+    QVERIFY(responder.Ready());
+    QCOMPARE(LinuxIcmpEcho().Echo(kLoopback, kPayload, 500).status, status);
+}
+
+// Another local user (nobody, no privileges) binds our socket's identifier while the host's
+// reply is on its way, and the kernel hands that reply to the newer socket. The echo notices
+// the second owner, sends again from a fresh identifier within its 500 ms and gets the host's
+// reply to that request.
+void TestLinuxIcmpEcho::SecondUserTakesTheIdentifier() {
+    AnswerEchoes(false);
+    // The host answers each request 100 ms late: time enough to take the identifier.
+    Responder host({Silence(), Silence(), Silence(), Silence(), Silence(), ReplyTo()});
+    QVERIFY(host.Ready());
+    IcmpIdentifierThief thief(false, 700);
+    QVERIFY(thief.Watching());
+    const EchoResult result = LinuxIcmpEcho().Echo(kLoopback, kPayload, 500);
+    const IcmpIdentifierThief::Report report = thief.Finish();
+    QVERIFY2(report.identifier >= 0, "the second user found no identifier to take");
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.socketKind, EchoSocketKind::Datagram);
+    QVERIFY(result.identifierReopens >= 1);
+    QVERIFY2(result.roundTripUs >= 100000, qPrintable(QString::number(result.roundTripUs)));
 }
 
 void TestLinuxIcmpEcho::ResolveLocalNames_data() {

@@ -1,8 +1,10 @@
 // The ICMPv6 echo and the IPv6 name rules against the real stack, inside a private network
 // namespace in which only loopback is up (::1, plus addresses the test puts on lo): replies
 // over the datagram socket and the raw fallback, the time-out, unreachable routes, ICMPv6
-// errors from a raw helper mapped onto the status codes, forged replies, and names from a
+// errors from a raw helper mapped onto the status codes, forged replies and answers without our
+// token, a second user who takes the identifier, and names from a
 // private /etc/hosts (mount namespace) that have only an IPv6 address or both kinds.
+#include "IcmpIdentifierThief.h"
 #include "NetNamespace.h"
 #include "RunInChild.h"
 #include "TempFolder.h"
@@ -109,6 +111,21 @@ Answer ReplyTo(int sequenceOffset = 0) {
     };
 }
 
+// The answer made about the request with other data than it carried (the first byte of the
+// data, where our token begins, changed).
+Answer AboutOtherData(Answer answer) {
+    return [=](const Packet& request, const in6_addr& source) {
+        Packet other = request;
+        other[8] ^= 0x01;
+        return answer(other, source);
+    };
+}
+
+// Nothing: a pause of the responder's 20 ms.
+Answer Silence() {
+    return [](const Packet&, const in6_addr&) { return Packet(); };
+}
+
 // Watches loopback with a raw ICMPv6 socket and answers every echo request to ::1 with the
 // given packets, 20 ms apart, in place of the kernel (told to ignore echoes meanwhile); from
 // the given source address when there is one.
@@ -167,6 +184,8 @@ private:
                 if (i > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 const Packet answer = answers_[i](request, from.sin6_addr);
+                if (answer.empty())
+                    continue;
                 sockaddr_in6 to = from;
                 (void)::sendto(sendFd_, answer.data(), answer.size(), 0,
                                reinterpret_cast<const sockaddr*>(&to), sizeof to);
@@ -206,6 +225,9 @@ private slots:
     void IcmpErrorAboutOurRequest();
     void ForeignPacketsAreNoReply_data();
     void ForeignPacketsAreNoReply();
+    void TokenMustComeBack_data();
+    void TokenMustComeBack();
+    void SecondUserTakesTheIdentifier();
     void Names_data();
     void Names();
     void Ipv6OnlyNameIsMeasured();
@@ -416,6 +438,61 @@ void TestLinuxIcmpv6Echo::ForeignPacketsAreNoReply() {
     elapsed.start();
     QCOMPARE(LinuxIcmpEcho().Echo(kLoopback6, kPayload, 500).status, 11010);
     QVERIFY2(elapsed.elapsed() >= 500, qPrintable(QString::number(elapsed.elapsed())));
+}
+
+void TestLinuxIcmpv6Echo::TokenMustComeBack_data() {
+    QTest::addColumn<bool>("datagramAllowed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<qint32>("status");
+    const struct {
+        const char* name;
+        qint32 status;
+    } answers[] = {
+        {"reply echoing our data", 0},
+        {"reply with our fields, other data", 11010},
+        {"hop limit exceeded quoting the request", 11013},
+        {"hop limit exceeded quoting our fields, other data", 11010},
+    };
+    for (const bool datagram : {true, false}) {
+        for (int i = 0; i < 4; ++i) {
+            QTest::addRow("%s, %s", answers[i].name, datagram ? "datagram" : "raw")
+                << datagram << i << answers[i].status;
+        }
+    }
+}
+
+// An answer counts only when it carries the token our request led its data with.
+void TestLinuxIcmpv6Echo::TokenMustComeBack() {
+    QFETCH(bool, datagramAllowed);
+    QFETCH(int, answer);
+    QFETCH(qint32, status);
+    AllowDatagramSockets(datagramAllowed);
+    AnswerEchoes(false);
+    const Answer answers[] = {ReplyTo(), AboutOtherData(ReplyTo()),
+                              ErrorAbout(kIcmpv6TimeExceeded, 0),
+                              AboutOtherData(ErrorAbout(kIcmpv6TimeExceeded, 0))};
+    Responder responder({answers[answer]});
+    QVERIFY(responder.Ready());
+    QCOMPARE(LinuxIcmpEcho().Echo(kLoopback6, kPayload, 500).status, status);
+}
+
+// Another local user (nobody) binds our socket's identifier while the host's reply is on its
+// way: the echo notices and sends again from a fresh identifier within its 500 ms.
+void TestLinuxIcmpv6Echo::SecondUserTakesTheIdentifier() {
+    AllowDatagramSockets(true);
+    AnswerEchoes(false);
+    // The host answers each request 100 ms late: time enough to take the identifier.
+    Responder host({Silence(), Silence(), Silence(), Silence(), Silence(), ReplyTo()});
+    QVERIFY(host.Ready());
+    IcmpIdentifierThief thief(true, 700);
+    QVERIFY(thief.Watching());
+    const EchoResult result = LinuxIcmpEcho().Echo(kLoopback6, kPayload, 500);
+    const IcmpIdentifierThief::Report report = thief.Finish();
+    QVERIFY2(report.identifier >= 0, "the second user found no identifier to take");
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.socketKind, EchoSocketKind::Datagram);
+    QVERIFY(result.identifierReopens >= 1);
+    QVERIFY2(result.roundTripUs >= 100000, qPrintable(QString::number(result.roundTripUs)));
 }
 
 void TestLinuxIcmpv6Echo::Names_data() {
