@@ -104,8 +104,9 @@ void HeadlessProgram::Start() {
             },
             webPath_.Source());
     // Its problems and warnings go to stderr, the journal's.
-    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &line_,
-                                       web_ ? web_->Pages() : PageServer(), setup_.appFolder);
+    metrics_ = MetricsPublisher::Start(
+        profile_, *cycle_, &line_, web_ ? web_->Pages() : PageServer(),
+        setup_.settingsFolder.isEmpty() ? setup_.appFolder : setup_.settingsFolder);
     ApplyPathTrace();
     tick_.start();
 }

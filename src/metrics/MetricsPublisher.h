@@ -19,7 +19,7 @@ public:
     // line: the line states, fed by an outcome listener added before this one; read after
     // every measurement (nullptr: no state on the page). It must outlive the cycle's listeners.
     // pages: the pages served beside /metrics (MetricsServer's PageServer; nullptr: none).
-    // folder: the program's folder (relative names of the TLS files). What keeps the server
+    // folder: the settings file's folder (relative names of the TLS files). What keeps the server
     // from starting, and the warning of a listener beyond loopback that anyone may read, go
     // to stderr and, given say, to say as well.
     static std::unique_ptr<MetricsPublisher>

@@ -1,5 +1,5 @@
 // Who may read the metrics server, from the settings file's [Options]: MetricsTlsCert and
-// MetricsTlsKey (PEM files; relative names lie in the program's folder) turn on TLS,
+// MetricsTlsKey (PEM files; relative names lie in the settings file's folder) turn on TLS,
 // MetricsUsers (name:bcrypt-hash pairs) asks every request, /metrics included, for a login.
 // A setting that cannot be used keeps the server from starting (it never serves openly by
 // mistake). MetricsServer applies it to its sockets and routes through ApplyServerAccess.
@@ -28,7 +28,7 @@ struct ServerAccessReading {
     QString problem; // German; not empty: the settings cannot be used, the server stays off
 };
 
-// folder: the program's folder, for relative file names.
+// folder: the settings file's folder, for relative file names.
 ServerAccessReading ReadServerAccess(ProfileAccess& profile, const QString& folder);
 
 // What a listener on address says at start: empty on loopback, else that everything it serves

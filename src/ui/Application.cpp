@@ -169,7 +169,8 @@ void Application::Form_Load() {
     // A server that cannot start as set, or that anyone may read, is said in a message box.
     metrics_ = MetricsPublisher::Start(
         profile_, *cycle_, &trayAlerts_->Alerts().Watch(), web_ ? web_->Pages() : PageServer(),
-        setup_.appFolder, [this](const QString& text) {
+        setup_.settingsFolder.isEmpty() ? setup_.appFolder : setup_.settingsFolder,
+        [this](const QString& text) {
             QMetaObject::invokeMethod(
                 this, [this, text] { messages_.ShowMessage(text, MessageIcon::Warning); },
                 Qt::QueuedConnection);
