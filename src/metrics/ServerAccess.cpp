@@ -67,7 +67,10 @@ ServerAccessReading ReadServerAccess(ProfileAccess& profile, const QString& fold
 QString OpenListenerWarning(const QHostAddress& address, quint16 port, const ServerAccess& access) {
     if (address.isLoopback())
         return {};
-    const QString where = QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(address.toString())
+                             : address.toString();
+    const QString where = QStringLiteral("%1:%2").arg(host).arg(port);
     if (!access.login)
         return QStringLiteral(
                    "Warnung: Der Server auf %1 ist offen. Alles, was er zeigt (Metriken, die "

@@ -208,7 +208,7 @@ private slots:
         QTest::newRow("everywhere, open")
             << "0.0.0.0" << false << false << QStringLiteral("kann jeder lesen");
         QTest::newRow("IPv6 everywhere, TLS only")
-            << "::" << true << false << QStringLiteral("kann jeder lesen");
+            << "::" << true << false << QStringLiteral("[::]:9464 ist offen");
         QTest::newRow("one address, login without TLS")
             << "192.168.1.5" << false << true << QStringLiteral("unverschlüsselt");
         QTest::newRow("everywhere, TLS and login") << "0.0.0.0" << true << true << QString();
