@@ -6,7 +6,7 @@
 #
 #   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile,
 #                                        lossy_line, pipes, signals, settings_at_name, long_path,
-#                                        web, secured, access_settings
+#                                        web, secured, access_settings, confined
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
@@ -559,6 +559,66 @@ TABLE
     wait_for 20 bash -c "curl -sf http://127.0.0.1:$port/metrics >/dev/null" || fail "no page on loopback"
     stop_program
     [ ! -s "$work/stderr.txt" ] || fail "on loopback stderr says: $(cat "$work/stderr.txt")"
+    ;;
+confined)
+    # The program under what its systemd user unit allows, as far as a test can build it
+    # without a user manager: no new privileges, no memory both writable and executable
+    # (MemoryDenyWriteExecute; Qt's regular expressions must do without their JIT, and the
+    # variable that spares them the attempt is left unset), every file system read-only but
+    # the program's folder, home read-only. It measures, logs, serves its pages over TLS with a
+    # login, reads its settings again on SIGHUP and ends cleanly.
+    grep -q '^MemoryDenyWriteExecute=yes' "$HERE/../../resources/echolotse-headless.service" ||
+        fail "the unit no longer denies writable code: this case tests what it no longer asks"
+    port=$(free_port)
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
+        -keyout "$folder/echolotse.key" -out "$folder/echolotse.crt" -subj /CN=127.0.0.1 \
+        -addext subjectAltName=IP:127.0.0.1 2>/dev/null || fail "openssl made no certificate"
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nPathTrace=1\r\nMetricsPort='"$port"$'\r\nMetricsTlsCert=echolotse.crt\r\nMetricsTlsKey=echolotse.key\r\nMetricsUsers='"$(htpasswd -nbB -C 5 anna geheim)"$'\r\n'
+    # In a mount namespace of the program's own: writable are the program's folder and this
+    # test's own files beside it; home and everything else are read-only.
+    cat >"$work/confine.sh" <<'SH'
+set -e
+work=$1 folder=$2
+shift 2
+mount --bind "$work" "$work"
+mount --bind "$folder" "$folder"
+while read -r _ point _; do
+    case $point in /proc | /proc/* | /sys | /sys/* | /dev | /dev/* | "$work" | "$folder") continue ;; esac
+    mount -o remount,bind,ro "$point" 2>/dev/null || true
+done </proc/self/mounts
+mount --bind "$work/home" "$work/home"
+mount -o remount,bind,ro "$work/home"
+if touch /usr/echolotse-probe "$work/home/probe" 2>/dev/null; then
+    echo "confine: the system or home is writable" >&2
+    exit 1
+fi
+exec /usr/bin/python3 -c '
+import ctypes, os, sys
+# PR_SET_MDWE, PR_MDWE_REFUSE_EXEC_GAIN: what MemoryDenyWriteExecute= forbids, kept across exec.
+if ctypes.CDLL(None, use_errno=True).prctl(65, 1, 0, 0, 0) != 0:
+    sys.exit("confine: the kernel refuses PR_SET_MDWE (Linux 6.3 or later needed)")
+os.execvp("setpriv", ["setpriv", "--no-new-privs", "--"] + sys.argv[1:])' "$@"
+SH
+    (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+        -u XDG_RUNTIME_DIR -u QT_ENABLE_REGEXP_JIT HOME="$work/home" \
+        unshare -m --propagation private bash "$work/confine.sh" "$work" "$folder" \
+        "$folder/echolotse" --headless >"$work/stdout.txt" 2>"$work/stderr.txt") &
+    program_pid=$!
+    pids+=("$program_pid")
+    tls() { curl -s --cacert "$folder/echolotse.crt" -u anna:geheim "$@"; }
+    wait_for 20 bash -c "$(declare -f tls); folder='$folder'; tls -f https://127.0.0.1:$port/metrics | grep -q 'echolotse_measurements_total{host=\"127.0.0.1\"}'" \
+        || fail "no metrics page over TLS under the confinement"
+    ! grep -q '^confine:' "$work/stderr.txt" || fail "$(cat "$work/stderr.txt")"
+    grep -q 'NoNewPrivs:[[:space:]]*1' "/proc/$program_pid/status" || fail "the program may gain privileges"
+    for page in / /api/stand /api/strecke "/bild/wochen.png?tage=30&nach=verlust" "/bild/tag/$(date +%Y-%m-%d).png"; do
+        [ "$(tls -o /dev/null -w '%{http_code}' "https://127.0.0.1:$port$page")" = 200 ] || fail "$page is not 200"
+    done
+    wait_for 20 bash -c "[ \$(grep -c . '$(log_of 127.0.0.1)' 2>/dev/null || echo 0) -ge 3 ]" || fail "no log rows"
+    settings $'Interval=0\r\nServer=localhost\r\nMetricsPort='"$port"$'\r\n'
+    kill -HUP "$program_pid"
+    wait_for 10 bash -c "[ \$(grep -c . '$(log_of localhost)' 2>/dev/null || echo 0) -ge 2 ]" \
+        || fail "the host from the re-read settings was not measured"
+    stop_program
     ;;
 *)
     fail "no such case"
