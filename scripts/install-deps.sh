@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh build|test
 set -euo pipefail
 
-build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
+build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev libcrypt-dev
     qt6-translations-l10n)
 test_packages=(xvfb openbox trayer xdotool x11-utils locales fonts-liberation fonts-dejavu-core
     iproute2 util-linux procps clang libclang-rt-14-dev xclip dbus dbus-bin dbus-daemon dunst

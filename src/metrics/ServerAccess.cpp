@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QHttpServer>
 #include <QHttpServerRouterRule>
-#include <QTcpSocket>
 
 namespace {
 
@@ -87,16 +86,10 @@ QString OpenListenerWarning(const QHostAddress& address, quint16 port, const Ser
 }
 
 BoundedTcpServer::SocketAdopter AdopterFor(const ServerAccess& access) {
-    if (access.tls)
-        return [configuration = *access.tls](qintptr descriptor, QObject* parent) {
-            return AdoptEncrypted(configuration, descriptor, parent);
-        };
-    return [](qintptr descriptor, QObject* parent) -> QTcpSocket* {
-        auto* socket = new QTcpSocket(parent);
-        if (socket->setSocketDescriptor(descriptor))
-            return socket;
-        delete socket;
-        return nullptr;
+    if (!access.tls)
+        return {}; // the server's own plain sockets
+    return [configuration = *access.tls](qintptr descriptor, QObject* parent) {
+        return AdoptEncrypted(configuration, descriptor, parent);
     };
 }
 

@@ -36,7 +36,7 @@ ServerAccessReading ReadServerAccess(ProfileAccess& profile, const QString& fold
 // unencrypted (a login without TLS). German.
 QString OpenListenerWarning(const QHostAddress& address, quint16 port, const ServerAccess& access);
 
-// The adopter for access: encrypted sockets with TLS, plain ones without.
+// The adopter for access: encrypted sockets with TLS; without, none (plain sockets).
 BoundedTcpServer::SocketAdopter AdopterFor(const ServerAccess& access);
 
 // With a login: a first route that answers 401 with "WWW-Authenticate: Basic
