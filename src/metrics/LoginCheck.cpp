@@ -1,10 +1,12 @@
 #include "LoginCheck.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <crypt.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -82,7 +84,26 @@ QList<Login> ParseLogins(const QString& text, QString* problem) {
     return logins;
 }
 
-LoginCheck::LoginCheck(QList<Login> logins) : logins_(std::move(logins)) {}
+LoginCheck::LoginCheck(QList<Login> logins, Clock clock)
+    : logins_(std::move(logins)), clock_(std::move(clock)) {
+    if (!clock_) {
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        clock_ = [started] { return started->elapsed(); };
+    }
+    refilledMs_ = clock_();
+}
+
+bool LoginCheck::TakeCheck() {
+    const qint64 now = clock_();
+    checks_ = std::min<double>(kCheckReserve,
+                               checks_ + double(now - refilledMs_) * kChecksPerSecond / 1000.0);
+    refilledMs_ = now;
+    if (checks_ < 1.0)
+        return false;
+    checks_ -= 1.0;
+    return true;
+}
 
 bool LoginCheck::Admits(const QByteArray& authorization) {
     QByteArray user;
@@ -95,6 +116,8 @@ bool LoginCheck::Admits(const QByteArray& authorization) {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (admitted_.contains(key))
             return true;
+        if (!TakeCheck())
+            return false;
     }
     // An unknown user is checked against the first user's hash, so that the answer takes as
     // long as for a known one, and fails.

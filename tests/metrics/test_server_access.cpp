@@ -124,6 +124,33 @@ private slots:
         QCOMPARE(check.Admits(authorization), admitted);
     }
 
+    // Guesses use up the checks: then even the right password is refused unchecked until the
+    // clock has given a check back, while a login admitted before goes on being served.
+    void guessesAreRationed() {
+        qint64 nowMs = 1'000;
+        QString problem;
+        LoginCheck check(ParseLogins(kUsers, &problem), [&nowMs] { return nowMs; });
+        const QByteArray right = Basic("anna:Sommer:2026");
+        QVERIFY(check.Admits(Basic("bert:grüße"))); // remembered from now on
+        for (int i = 1; i < LoginCheck::kCheckReserve; ++i)
+            QVERIFY(!check.Admits(Basic("anna:Rate" + QByteArray::number(i))));
+        QVERIFY(!check.Admits(right));
+        QVERIFY(check.Admits(Basic("bert:grüße")));
+        nowMs += 1000 / LoginCheck::kChecksPerSecond - 1;
+        QVERIFY(!check.Admits(right));
+        nowMs += 1;
+        QVERIFY(check.Admits(right));
+        // The reserve fills up again, and not beyond itself.
+        nowMs += 3'600'000;
+        for (int i = 0; i < LoginCheck::kCheckReserve; ++i)
+            QVERIFY(!check.Admits(Basic("anna:Rate" + QByteArray::number(i))));
+        const QByteArray sameLoginOtherHeader =
+            "basic " + QByteArray("anna:Sommer:2026").toBase64();
+        QVERIFY(!check.Admits(sameLoginOtherHeader));
+        nowMs += 1000 / LoginCheck::kChecksPerSecond;
+        QVERIFY(check.Admits(sameLoginOtherHeader));
+    }
+
     // The three names of bcrypt's current form are one algorithm to libcrypt.
     void bcryptPrefixes_data() {
         QTest::addColumn<QByteArray>("prefix");
