@@ -3,12 +3,12 @@
 # Usage: scripts/install-deps.sh build|test
 set -euo pipefail
 
-build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
+build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev libcrypt-dev
     qt6-translations-l10n ccache)
 test_packages=(xvfb openbox trayer xdotool x11-utils locales fonts-liberation fonts-dejavu-core
     iproute2 util-linux procps clang libclang-rt-14-dev xclip dbus dbus-bin dbus-daemon dunst
     desktop-file-utils libsm-dev libice-dev
-    prometheus curl python3 systemd nftables mtr-tiny poppler-utils chromium
+    prometheus curl python3 apache2-utils openssl systemd nftables mtr-tiny poppler-utils chromium
     dpkg-dev debhelper lintian qt6-qpa-plugins)
 
 wanted=("${build_packages[@]}")

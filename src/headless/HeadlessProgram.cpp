@@ -105,8 +105,10 @@ void HeadlessProgram::Start() {
                 return WebPublisher::Basics{state_.HostName, state_.MeasuringOn};
             },
             webPath_.Source());
-    metrics_ =
-        MetricsPublisher::Start(profile_, *cycle_, &line_, web_ ? web_->Pages() : PageServer());
+    // Its problems and warnings go to stderr, the journal's.
+    metrics_ = MetricsPublisher::Start(
+        profile_, *cycle_, &line_, web_ ? web_->Pages() : PageServer(),
+        setup_.settingsFolder.isEmpty() ? setup_.appFolder : setup_.settingsFolder);
     ApplyPathTrace();
     tick_.start();
 }

@@ -55,11 +55,13 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
         Refuse(descriptor);
         return;
     }
-    auto* socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
+    QTcpSocket* socket = adopt_ ? adopt_(descriptor, this) : new QTcpSocket(this);
+    if (!adopt_ && !socket->setSocketDescriptor(descriptor)) {
         delete socket;
-        return;
+        socket = nullptr;
     }
+    if (!socket)
+        return;
     connections_.removeAll(nullptr);
     while (connections_.size() >= kMaxConnections) {
         QTcpSocket* oldest = connections_.takeFirst();

@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class BoundedTcpServer final : public QTcpServer {
@@ -32,6 +33,11 @@ public:
     static constexpr const char* kHttp10Property = "echolotseHttp10";
 
     explicit BoundedTcpServer(std::atomic<int>& openConnections, QObject* parent = nullptr);
+
+    // Makes the socket for an accepted descriptor (nullptr: cannot be taken); without one, a
+    // plain QTcpSocket. ServerAccess gives the one that encrypts.
+    using SocketAdopter = std::function<QTcpSocket*(qintptr descriptor, QObject* parent)>;
+    void SetSocketAdopter(SocketAdopter adopter) { adopt_ = std::move(adopter); }
 
     // The HTTP server takes connections here; they are handed out a turn after they were
     // accepted, never while a batch is being accepted.
@@ -51,6 +57,7 @@ private:
     void Watch(QTcpSocket* socket);
 
     std::atomic<int>& open_;
+    SocketAdopter adopt_;
     QList<QPointer<QTcpSocket>> connections_; // oldest first
     ConnectionRateLimit rateLimit_;
     QElapsedTimer clock_;

@@ -3,9 +3,10 @@
 #include <cstdio>
 
 MetricsPublisher::MetricsPublisher(const MetricsOptions& options, PingCycle& cycle,
-                                   const LineWatch* line, PageServer pages) {
-    listening_ =
-        server_.Start(options.address, options.port, options.webHostNames, std::move(pages));
+                                   const LineWatch* line, PageServer pages,
+                                   const ServerAccess& access) {
+    listening_ = server_.Start(options.address, options.port, options.webHostNames,
+                               std::move(pages), access);
     if (!listening_)
         return;
     // The board is shared with the listener, so that a listener call never finds it gone.
@@ -25,8 +26,15 @@ void MetricsPublisher::ShowPath(PathSession& session) {
     QObject::connect(&session, &QObject::destroyed, [board = board_] { board->ClearPath(); });
 }
 
-std::unique_ptr<MetricsPublisher> MetricsPublisher::Start(ProfileAccess& profile, PingCycle& cycle,
-                                                          const LineWatch* line, PageServer pages) {
+std::unique_ptr<MetricsPublisher>
+MetricsPublisher::Start(ProfileAccess& profile, PingCycle& cycle, const LineWatch* line,
+                        PageServer pages, const QString& folder,
+                        const std::function<void(const QString&)>& say) {
+    const auto tell = [&say](const QString& text) {
+        std::fprintf(stderr, "Echolotse: %s\n", text.toLocal8Bit().constData());
+        if (say)
+            say(text);
+    };
     const MetricsOptions options = ReadMetricsOptions(profile);
     if (options.port == 0)
         return nullptr;
@@ -36,11 +44,23 @@ std::unique_ptr<MetricsPublisher> MetricsPublisher::Start(ProfileAccess& profile
         std::fprintf(stderr, "Echolotse: MetricsAddress ist keine IP-Adresse; keine Metriken.\n");
         return nullptr;
     }
-    auto publisher = std::make_unique<MetricsPublisher>(options, cycle, line, std::move(pages));
+    // Settings for TLS or login that cannot be used keep the server off: it never serves
+    // openly what was meant to be closed.
+    const ServerAccessReading access = ReadServerAccess(profile, folder);
+    if (!access.problem.isEmpty()) {
+        tell(access.problem +
+             QStringLiteral(" Der Server für Metriken und Webseite startet nicht."));
+        return nullptr;
+    }
+    auto publisher =
+        std::make_unique<MetricsPublisher>(options, cycle, line, std::move(pages), access.access);
     if (!publisher->Listening()) {
         std::fprintf(stderr, "Echolotse: Metriken auf %s nicht möglich (Port belegt?).\n",
                      where.constData());
         return nullptr;
     }
+    const QString warning = OpenListenerWarning(options.address, options.port, access.access);
+    if (!warning.isEmpty())
+        tell(warning);
     return publisher;
 }

@@ -10,6 +10,7 @@
 #include "path/PathSession.h"
 #include "quality/LineWatch.h"
 
+#include <functional>
 #include <memory>
 
 class MetricsPublisher {
@@ -18,12 +19,17 @@ public:
     // line: the line states, fed by an outcome listener added before this one; read after
     // every measurement (nullptr: no state on the page). It must outlive the cycle's listeners.
     // pages: the pages served beside /metrics (MetricsServer's PageServer; nullptr: none).
-    static std::unique_ptr<MetricsPublisher> Start(ProfileAccess& profile, PingCycle& cycle,
-                                                   const LineWatch* line = nullptr,
-                                                   PageServer pages = nullptr);
+    // folder: the settings file's folder (relative names of the TLS files). What keeps the server
+    // from starting, and the warning of a listener beyond loopback that anyone may read, go
+    // to stderr and, given say, to say as well.
+    static std::unique_ptr<MetricsPublisher>
+    Start(ProfileAccess& profile, PingCycle& cycle, const LineWatch* line = nullptr,
+          PageServer pages = nullptr, const QString& folder = {},
+          const std::function<void(const QString&)>& say = nullptr);
 
     MetricsPublisher(const MetricsOptions& options, PingCycle& cycle,
-                     const LineWatch* line = nullptr, PageServer pages = nullptr);
+                     const LineWatch* line = nullptr, PageServer pages = nullptr,
+                     const ServerAccess& access = {});
     // The path session's rounds go onto the page (the hop families) while it exists.
     void ShowPath(PathSession& session);
 

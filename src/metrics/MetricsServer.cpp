@@ -111,7 +111,8 @@ void MetricsServer::RunOnServingThread(const std::function<void()>& fn) {
 }
 
 bool MetricsServer::Start(const QHostAddress& address, quint16 port,
-                          const QStringList& webHostNames, PageServer pages) {
+                          const QStringList& webHostNames, PageServer pages,
+                          const ServerAccess& access) {
     if (started_)
         return false;
     started_ = true;
@@ -124,13 +125,15 @@ bool MetricsServer::Start(const QHostAddress& address, quint16 port,
     // Blocks only while the sockets are made on the serving thread.
     QMetaObject::invokeMethod(
         home_,
-        [this, address, port, &hostNames, &listening, &bound, &pages] {
+        [this, address, port, &hostNames, &listening, &bound, &pages, &access] {
             auto* tcp = new BoundedTcpServer(openConnections_, home_);
+            tcp->SetSocketAdopter(AdopterFor(access));
             if (!tcp->listen(address, port)) {
                 delete tcp;
                 return;
             }
             auto* http = new QHttpServer(home_);
+            GuardRoutes(*http, access); // before every other route
             AddRoutes(*http, board_, hostNames, std::move(pages));
             http->bind(tcp);
             listening = true;

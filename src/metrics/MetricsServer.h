@@ -1,7 +1,9 @@
 // Serves the metrics page (GET /metrics) over HTTP from a thread of its own, so that a slow
 // or hostile client never holds up a measurement and a measurement never holds up serving.
 // /metrics answers any Host; every other path answers only a Host that HostHeaderRule allows
-// (the machine's own names and webHostNames) and gives 421 for any other. Each answer goes out
+// (the machine's own names and webHostNames) and gives 421 for any other. With a login
+// (ServerAccess) every request without a valid one gets 401 before any of that; with TLS every
+// connection is encrypted. Each answer goes out
 // through HttpAnswer's Answer (closing the connection where the request asks for it).
 // Pages beside /metrics are served by a PageServer that whoever starts the server hands in
 // (this folder knows nothing of them); without one, every other path is 404.
@@ -11,6 +13,7 @@
 #pragma once
 
 #include "MetricsBoard.h"
+#include "ServerAccess.h"
 
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -37,9 +40,9 @@ public:
     // Starts listening; false when the address and port cannot be bound (in use, no such
     // address). Port 0 picks a free port (for tests), then Port() tells it. webHostNames are
     // names (as ParseWebHostNames gives them) that pages other than /metrics answer beside
-    // the machine's own. pages serves those pages (nullptr: none).
+    // the machine's own. pages serves those pages (nullptr: none). access: TLS and login.
     bool Start(const QHostAddress& address, quint16 port, const QStringList& webHostNames = {},
-               PageServer pages = nullptr);
+               PageServer pages = nullptr, const ServerAccess& access = {});
     quint16 Port() const { return port_; }
     // Any thread: connections open right now.
     int OpenConnections() const { return openConnections_; }

@@ -169,8 +169,15 @@ void Application::Form_Load() {
             },
             webPath_->Source());
     }
-    metrics_ = MetricsPublisher::Start(profile_, *cycle_, &trayAlerts_->Alerts().Watch(),
-                                       web_ ? web_->Pages() : PageServer());
+    // A server that cannot start as set, or that anyone may read, is said in a message box.
+    metrics_ = MetricsPublisher::Start(
+        profile_, *cycle_, &trayAlerts_->Alerts().Watch(), web_ ? web_->Pages() : PageServer(),
+        setup_.settingsFolder.isEmpty() ? setup_.appFolder : setup_.settingsFolder,
+        [this](const QString& text) {
+            QMetaObject::invokeMethod(
+                this, [this, text] { messages_.ShowMessage(text, MessageIcon::Warning); },
+                Qt::QueuedConnection);
+        });
     if (metrics_)
         metrics_->ShowPath(*path_); // the hop families while the path is traced
 }

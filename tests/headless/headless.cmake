@@ -7,7 +7,7 @@ echolotse_add_test(test_headless_program
 
 # The program without a window as a whole, in a private network namespace (root).
 foreach(case_name run sick_resolver prometheus hostile pipes lossy_line signals settings_at_name
-    long_path xdg_links)
+    long_path xdg_links secured access_settings confined)
     add_test(NAME headless_${case_name}
         COMMAND ${CMAKE_COMMAND} -E env ARTIFACTS=${CMAKE_BINARY_DIR}/headless-artifacts
             SANITIZED=$<BOOL:${ECHOLOTSE_SANITIZE}>

@@ -6,7 +6,7 @@
 #
 #   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile,
 #                                        lossy_line, pipes, signals, settings_at_name, long_path,
-#                                        xdg_links, web
+#                                        xdg_links, web, secured, access_settings, confined
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
@@ -504,6 +504,172 @@ xdg_links)
     stop_program
     [ -z "$(find "$shared/spy" -type f)" ] || fail "rows went through the link: $(find "$shared/spy" -type f)"
     echo "the data folder swapped for a link: the rows stay in her folder"
+    ;;
+secured)
+    # TLS and a login on every address, with real clients: curl, and Prometheus with
+    # basic_auth and tls_config. A scrape without the login fails; nothing speaks plain HTTP.
+    command -v htpasswd >/dev/null || fail "no htpasswd (scripts/install-deps.sh test)"
+    port=$(free_port)
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
+        -keyout "$folder/echolotse.key" -out "$folder/echolotse.crt" -subj /CN=127.0.0.1 \
+        -addext subjectAltName=IP:127.0.0.1 2>/dev/null || fail "openssl made no certificate"
+    password='Lot:se 1'
+    users="$(htpasswd -nbB -C 5 prometheus "$password"),$(htpasswd -nbB -C 5 anna anders)"
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nMetricsPort='"$port"$'\r\nMetricsAddress=0.0.0.0\r\nMetricsTlsCert=echolotse.crt\r\nMetricsTlsKey='"$folder/echolotse.key"$'\r\nMetricsUsers='"$users"$'\r\n'
+    start_program
+    tls() { curl -s --cacert "$folder/echolotse.crt" "$@"; }
+    code() { tls -o /dev/null -w '%{http_code}' "$@"; }
+    wait_for 20 bash -c "$(declare -f tls); folder='$folder'; tls -f -u 'prometheus:$password' https://127.0.0.1:$port/metrics | grep -q 'echolotse_measurements_total{host=\"127.0.0.1\"}'" \
+        || fail "no metrics page over TLS with the login"
+    [ "$(code "https://127.0.0.1:$port/metrics")" = 401 ] || fail "/metrics without a login is not 401"
+    tls -D - -o /dev/null "https://127.0.0.1:$port/metrics" | tr -d '\r' |
+        grep -qx 'WWW-Authenticate: Basic realm="Echolotse"' || fail "no Basic challenge"
+    [ "$(code -u prometheus:falsch "https://127.0.0.1:$port/metrics")" = 401 ] || fail "a wrong password is not 401"
+    [ "$(code -u "anna:$password" "https://127.0.0.1:$port/metrics")" = 401 ] || fail "another user's password is not 401"
+    [ "$(code -u anna:anders "https://127.0.0.1:$port/")" = 200 ] || fail "the web page with a login is not 200"
+    [ "$(code "https://127.0.0.1:$port/")" = 401 ] || fail "the web page without a login is not 401"
+    status=0
+    curl -s -o /dev/null "http://127.0.0.1:$port/metrics" || status=$?
+    [ "$status" != 0 ] || fail "plain HTTP got an answer"
+    ! grep -q "Warnung" "$work/stderr.txt" || fail "a warning with TLS and login: $(cat "$work/stderr.txt")"
+
+    prom_port=$(free_port)
+    printf '%s' "$password" >"$work/password"
+    cat >"$work/prometheus.yml" <<YML
+global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+scrape_configs:
+  - job_name: echolotse
+    scheme: https
+    basic_auth:
+      username: prometheus
+      password_file: $work/password
+    tls_config:
+      ca_file: $folder/echolotse.crt
+    static_configs:
+      - targets: ['127.0.0.1:$port']
+  - job_name: ohne_anmeldung
+    scheme: https
+    tls_config:
+      ca_file: $folder/echolotse.crt
+    static_configs:
+      - targets: ['127.0.0.1:$port']
+YML
+    promtool check config "$work/prometheus.yml" >/dev/null
+    prometheus --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
+        --web.listen-address="127.0.0.1:$prom_port" >"$work/prometheus.log" 2>&1 &
+    pids+=($!)
+    query() { curl -sf "http://127.0.0.1:$prom_port/api/v1/query" --data-urlencode "query=$1"; }
+    wait_for 60 bash -c "$(declare -f query); prom_port=$prom_port; query 'count_over_time(echolotse_host_reachable{job=\"echolotse\",host=\"127.0.0.1\"}[5m]) >= 2' | grep -q '\"result\":\[{'" \
+        || fail "Prometheus did not scrape twice over TLS with its login: $(tail -n 5 "$work/prometheus.log")"
+    query 'up{job="echolotse"}' | grep -q '"value":\[[0-9.]*,"1"\]' || fail "the scrape with the login is not up"
+    wait_for 20 bash -c "$(declare -f query); prom_port=$prom_port; query 'up{job=\"ohne_anmeldung\"}' | grep -q '\"value\":\[[0-9.]*,\"0\"\]'" \
+        || fail "the scrape without a login is not down: $(query 'up')"
+    query 'count(echolotse_measurements_total{job="ohne_anmeldung"})' | grep -q '"result":\[\]' \
+        || fail "the scrape without a login got figures"
+    stop_program
+    ;;
+access_settings)
+    # What the start says about who may read the server, and settings for TLS or a login that
+    # cannot be used: the server stays off (the port is closed) while measuring goes on.
+    command -v htpasswd >/dev/null || fail "no htpasswd (scripts/install-deps.sh test)"
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
+        -keyout "$folder/echolotse.key" -out "$folder/echolotse.crt" -subj /CN=127.0.0.1 2>/dev/null
+    user=$(htpasswd -nbB -C 5 anna geheim)
+    # label | extra settings | served over | at | what stderr says
+    while IFS='|' read -r label extra scheme at said; do
+        port=$(free_port)
+        settings $'Interval=0\r\nServer=127.0.0.1\r\nMetricsPort='"$port"$'\r\n'"${extra//;/$'\r\n'}"$'\r\n'
+        start_program
+        wait_for 20 grep -qE '\[127\.0\.0\.1\] = [0-9]+ ms$' "$work/stdout.txt" || fail "$label: no measurement"
+        wait_for 5 grep -qF -- "$said" "$work/stderr.txt" || fail "$label: stderr does not say '$said': $(cat "$work/stderr.txt")"
+        status=0
+        curl -gsk -o /dev/null -u anna:geheim "$scheme://$at:$port/metrics" || status=$?
+        if [ "$scheme" = none ]; then
+            curl -gs -o /dev/null "http://$at:$port/metrics" || status=$?
+            [ "$status" = 7 ] || fail "$label: the port is not closed (curl status $status)"
+        else
+            [ "$status" = 0 ] || fail "$label: not served over $scheme (curl status $status)"
+        fi
+        stop_program
+    done <<TABLE
+open on every address|MetricsAddress=0.0.0.0|http|127.0.0.1|kann jeder lesen, der den Port erreicht
+open on IPv6's every address|MetricsAddress=::|http|[::1]|[::]:
+TLS without a login|MetricsAddress=0.0.0.0;MetricsTlsCert=echolotse.crt;MetricsTlsKey=echolotse.key|https|127.0.0.1|kann jeder lesen, der den Port erreicht
+login without TLS|MetricsAddress=0.0.0.0;MetricsUsers=$user|http|127.0.0.1|unverschlüsselt
+missing key file|MetricsTlsCert=echolotse.crt;MetricsTlsKey=fehlt.key;MetricsUsers=$user|none|127.0.0.1|MetricsTlsKey: $folder/fehlt.key ist nicht lesbar
+certificate without key|MetricsTlsCert=echolotse.crt;MetricsUsers=$user|none|127.0.0.1|gehören zusammen
+key as certificate|MetricsTlsCert=echolotse.key;MetricsTlsKey=echolotse.key|none|127.0.0.1|kein Zertifikat
+plain password in MetricsUsers|MetricsAddress=0.0.0.0;MetricsUsers=anna:geheim|none|127.0.0.1|Eintrag 1 hat keinen bcrypt-Hash
+TABLE
+    # On loopback nothing is said.
+    port=$(free_port)
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nMetricsPort='"$port"$'\r\n'
+    start_program
+    wait_for 20 bash -c "curl -sf http://127.0.0.1:$port/metrics >/dev/null" || fail "no page on loopback"
+    stop_program
+    [ ! -s "$work/stderr.txt" ] || fail "on loopback stderr says: $(cat "$work/stderr.txt")"
+    ;;
+confined)
+    # The program under what its systemd user unit allows, as far as a test can build it
+    # without a user manager: no new privileges, no memory both writable and executable
+    # (MemoryDenyWriteExecute; Qt's regular expressions must do without their JIT, and the
+    # variable that spares them the attempt is left unset), every file system read-only but
+    # the program's folder, home read-only. It measures, logs, serves its pages over TLS with a
+    # login, reads its settings again on SIGHUP and ends cleanly.
+    grep -q '^MemoryDenyWriteExecute=yes' "$HERE/../../resources/echolotse-headless.service" ||
+        fail "the unit no longer denies writable code: this case tests what it no longer asks"
+    port=$(free_port)
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
+        -keyout "$folder/echolotse.key" -out "$folder/echolotse.crt" -subj /CN=127.0.0.1 \
+        -addext subjectAltName=IP:127.0.0.1 2>/dev/null || fail "openssl made no certificate"
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nPathTrace=1\r\nMetricsPort='"$port"$'\r\nMetricsTlsCert=echolotse.crt\r\nMetricsTlsKey=echolotse.key\r\nMetricsUsers='"$(htpasswd -nbB -C 5 anna geheim)"$'\r\n'
+    # In a mount namespace of the program's own: writable are the program's folder and this
+    # test's own files beside it; home and everything else are read-only.
+    cat >"$work/confine.sh" <<'SH'
+set -e
+work=$1 folder=$2
+shift 2
+mount --bind "$work" "$work"
+mount --bind "$folder" "$folder"
+while read -r _ point _; do
+    case $point in /proc | /proc/* | /sys | /sys/* | /dev | /dev/* | "$work" | "$folder") continue ;; esac
+    mount -o remount,bind,ro "$point" 2>/dev/null || true
+done </proc/self/mounts
+mount --bind "$work/home" "$work/home"
+mount -o remount,bind,ro "$work/home"
+if touch /usr/echolotse-probe "$work/home/probe" 2>/dev/null; then
+    echo "confine: the system or home is writable" >&2
+    exit 1
+fi
+exec /usr/bin/python3 -c '
+import ctypes, os, sys
+# PR_SET_MDWE, PR_MDWE_REFUSE_EXEC_GAIN: what MemoryDenyWriteExecute= forbids, kept across exec.
+if ctypes.CDLL(None, use_errno=True).prctl(65, 1, 0, 0, 0) != 0:
+    sys.exit("confine: the kernel refuses PR_SET_MDWE (Linux 6.3 or later needed)")
+os.execvp("setpriv", ["setpriv", "--no-new-privs", "--"] + sys.argv[1:])' "$@"
+SH
+    (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+        -u XDG_RUNTIME_DIR -u QT_ENABLE_REGEXP_JIT HOME="$work/home" \
+        unshare -m --propagation private bash "$work/confine.sh" "$work" "$folder" \
+        "$folder/echolotse" --headless >"$work/stdout.txt" 2>"$work/stderr.txt") &
+    program_pid=$!
+    pids+=("$program_pid")
+    tls() { curl -s --cacert "$folder/echolotse.crt" -u anna:geheim "$@"; }
+    wait_for 20 bash -c "$(declare -f tls); folder='$folder'; tls -f https://127.0.0.1:$port/metrics | grep -q 'echolotse_measurements_total{host=\"127.0.0.1\"}'" \
+        || fail "no metrics page over TLS under the confinement"
+    ! grep -q '^confine:' "$work/stderr.txt" || fail "$(cat "$work/stderr.txt")"
+    grep -q 'NoNewPrivs:[[:space:]]*1' "/proc/$program_pid/status" || fail "the program may gain privileges"
+    for page in / /api/stand /api/strecke "/bild/wochen.png?tage=30&nach=verlust" "/bild/tag/$(date +%Y-%m-%d).png"; do
+        [ "$(tls -o /dev/null -w '%{http_code}' "https://127.0.0.1:$port$page")" = 200 ] || fail "$page is not 200"
+    done
+    wait_for 20 bash -c "[ \$(grep -c . '$(log_of 127.0.0.1)' 2>/dev/null || echo 0) -ge 3 ]" || fail "no log rows"
+    settings $'Interval=0\r\nServer=localhost\r\nMetricsPort='"$port"$'\r\n'
+    kill -HUP "$program_pid"
+    wait_for 10 bash -c "[ \$(grep -c . '$(log_of localhost)' 2>/dev/null || echo 0) -ge 2 ]" \
+        || fail "the host from the re-read settings was not measured"
+    stop_program
     ;;
 *)
     fail "no such case"

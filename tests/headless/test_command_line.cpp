@@ -59,6 +59,9 @@ private slots:
         QVERIFY(HelpText("echolotse").startsWith("Aufruf: echolotse [OPTION]\n"));
         QVERIFY(HelpText("echolotse").contains("--headless"));
         QVERIFY(HelpText("echolotse").contains("--report VON BIS DATEI [--host HOST]"));
+        // The keys that decide who may read the metrics server.
+        for (const char* key : {"MetricsTlsCert", "MetricsTlsKey", "MetricsUsers"})
+            QVERIFY2(HelpText("echolotse").contains(QLatin1String(key)), key);
         QVERIFY(VersionOutput().contains(QRegularExpression("^Echolotse \\d+\\.\\d+\\.\\d+\\n$")));
         QCOMPARE(UsageErrorText("echolotse", "unbekannte Option „--x“"),
                  QString("echolotse: unbekannte Option „--x“\n„echolotse --help“ gibt weitere "

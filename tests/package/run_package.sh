@@ -93,6 +93,8 @@ contents)
     done
     grep -qx 'ExecStart=/usr/bin/echolotse --headless' \
         "$work/usr/lib/systemd/user/echolotse-headless.service" || fail "the unit's ExecStart"
+    grep -qx 'ReadWritePaths=-%h/.config/echolotse -%h/.local/share/echolotse' \
+        "$work/usr/lib/systemd/user/echolotse-headless.service" || fail "the unit's writable folders"
     grep -qx 'Exec=echolotse' "$work/usr/share/applications/echolotse.desktop" ||
         fail "the menu entry's Exec"
     # Nothing of the package starts by itself for every user.

@@ -7,3 +7,6 @@ echolotse_add_test(test_start_sequence SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_st
 # Every text of the main window and the info dialog fits its room, in the fonts actually used.
 echolotse_add_test(test_text_fit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_fit.cpp
                    LIBS echolotse_ui LOCALES)
+# What the window says of a metrics server that anyone may read or that cannot start as set.
+echolotse_add_test(test_window_server_access
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_window_server_access.cpp LIBS echolotse_ui)
