@@ -1,5 +1,8 @@
 #include "BoundedTcpServer.h"
 
+#include "AnswerOrder.h"
+#include "HttpAnswer.h"
+
 #include <QMetaMethod>
 #include <QTimer>
 
@@ -25,6 +28,30 @@ void Refuse(qintptr descriptor) {
     close(int(descriptor));
 }
 
+// Answers a request that RequestHeadCheck refused (in its place among the connection's
+// answers) and closes the connection after it.
+void AnswerRefusedRequest(QTcpSocket* socket, int status) {
+    const bool tooLarge = status == 431;
+    const QByteArray body =
+        tooLarge ? "Die Kopfzeilen der Anfrage sind zu lang.\n" : "Die Anfrage ist fehlerhaft.\n";
+    const QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) +
+                             (tooLarge ? " Request Header Fields Too Large" : " Bad Request") +
+                             "\r\nContent-Type: text/plain; charset=utf-8"
+                             "\r\nContent-Security-Policy: " +
+                             kContentSecurityPolicy +
+                             "\r\nX-Content-Type-Options: nosniff"
+                             "\r\nConnection: close"
+                             "\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    AnswerOrder::Send(socket, [socket, bytes] {
+        socket->write(bytes);
+        socket->disconnectFromHost();
+    });
+}
+
+const char* const kClientProperty = "echolotseClient";
+const char* const kSpokeProperty = "echolotseSpoke";
+
 } // namespace
 
 // What a connection has received and not yet had consumed. The HTTP server reads inside a
@@ -34,6 +61,8 @@ struct BoundedTcpServer::Received {
     qint64 leftover = 0; // bytes waiting after the HTTP server's last read
     bool firstLineSeen = false;
     QByteArray firstLine;
+    RequestHeadCheck check;
+    bool refused = false; // a request was refused: nothing more is read
 };
 
 BoundedTcpServer::BoundedTcpServer(std::atomic<int>& openConnections, QObject* parent)
@@ -50,7 +79,10 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     // hold: with none allowed, the batch ends here and the event loop turns.
     if (++acceptedThisTurn_ >= kAcceptBatch)
         setMaxPendingConnections(0);
-    if (!rateLimit_.Admit(PeerOf(descriptor), clock_.elapsed())) {
+    connections_.removeAll(nullptr);
+    const QByteArray client = ConnectionRateLimit::KeyOf(PeerOf(descriptor));
+    const bool withinShare = rateLimit_.Admit(client, clock_.elapsed());
+    if (!withinShare && open_ >= kCalmConnections && !CloseOldestSilent(client)) {
         ++refused_;
         Refuse(descriptor);
         return;
@@ -60,7 +92,7 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
         delete socket;
         return;
     }
-    connections_.removeAll(nullptr);
+    socket->setProperty(kClientProperty, client);
     while (connections_.size() >= kMaxConnections) {
         QTcpSocket* oldest = connections_.takeFirst();
         oldest->abort();
@@ -71,6 +103,19 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     connect(socket, &QObject::destroyed, this, [this] { --open_; });
     QTimer::singleShot(kConnectionLifetimeMs, socket, [socket] { socket->abort(); });
     addPendingConnection(socket);
+}
+
+bool BoundedTcpServer::CloseOldestSilent(const QByteArray& client) {
+    for (const QPointer<QTcpSocket>& socket : std::as_const(connections_)) {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState &&
+            !socket->property(kSpokeProperty).toBool() && socket->bytesAvailable() == 0 &&
+            socket->property(kClientProperty) == client) {
+            socket->abort();
+            ++closedSilent_;
+            return true;
+        }
+    }
+    return false;
 }
 
 QTcpSocket* BoundedTcpServer::nextPendingConnection() {
@@ -123,15 +168,27 @@ void BoundedTcpServer::Watch(QTcpSocket* socket) {
     // connection.
     auto received = std::make_shared<Received>();
     connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
+        socket->setProperty(kSpokeProperty, true);
+        if (received->refused) {
+            socket->readAll(); // the HTTP server's reader finds nothing
+            return;
+        }
         const qint64 waiting = socket->bytesAvailable();
         const qint64 fresh = std::max<qint64>(0, waiting - received->leftover);
+        const QByteArray freshBytes = socket->peek(waiting).right(fresh);
+        if (const int status = received->check.Feed(freshBytes)) {
+            received->refused = true;
+            socket->readAll();
+            AnswerRefusedRequest(socket, status);
+            return;
+        }
         received->pending += fresh;
         if (received->pending > kMaxRequestBytes) {
             socket->abort();
             return;
         }
         if (!received->firstLineSeen) {
-            received->firstLine += socket->peek(waiting).right(fresh);
+            received->firstLine += freshBytes;
             const qsizetype end = received->firstLine.indexOf('\n');
             if (end >= 0) {
                 received->firstLineSeen = true;

@@ -279,8 +279,10 @@ RangeQuality WebSite::Range(const StandFigures& stand, QDate first, QDate last) 
         dayCache_.clear();
         cacheHost_ = stand.host;
     }
-    return ReadRangeQuality(folder_, stand.host, first, last, stand.minFailures, &dayCache_)
-        .quality;
+    RangeQualityReading reading =
+        ReadRangeQuality(folder_, stand.host, first, last, stand.minFailures, &dayCache_);
+    daysRead_ += reading.read;
+    return std::move(reading.quality);
 }
 
 WebAnswer WebSite::StaticFile(const QString& resource, const QByteArray& contentType,
