@@ -1,6 +1,16 @@
 #include "PageWorker.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Page work yields to the serving thread and the measuring: a nice value is per thread on
+// Linux, and the threads that reading a range starts from here take it over.
+constexpr int kPageNice = 10;
+
+} // namespace
 
 PageWorker::PageWorker() : thread_([this] { Run(); }) {}
 
@@ -32,6 +42,7 @@ bool PageWorker::Submit(const QByteArray& client, Job job) {
 
 void PageWorker::Run() {
     pthread_setname_np(pthread_self(), "pages");
+    setpriority(PRIO_PROCESS, id_t(gettid()), kPageNice);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -1,6 +1,7 @@
 // Makes the web page's answers on a thread of its own, so that reading day files and drawing
 // pictures never holds up the serving thread, and /metrics with it. One job at a time, first
-// come first served. What one client costs is bounded: each client (its address) has at most
+// come first served, at a lower priority (nice 10) than the rest of the program. What one
+// client costs is bounded: each client (its address) has at most
 // kPerClient jobs waiting or running, and at most kQueued wait in all; a job beyond either is
 // not taken (its request is answered 503 at once). Submit from any thread; the destructor
 // drops what waits and returns once the running job has ended.
