@@ -11,7 +11,8 @@
 # Prints the scrape's time (median, 95th percentile, max) and the page requests' times and
 # answers per phase, and the program's CPU. Prints figures, never fails. Needs root.
 #
-#   DAYS=365 STEP=1 SECONDS_PER_PHASE=30 bench/web_scrape_latency.sh [build/app/echolotse]
+#   DAYS=365 STEP=1 SECONDS_PER_PHASE=30 [LOG_CACHE=dir] bench/web_scrape_latency.sh \
+#       [build/app/echolotse]
 set -uo pipefail
 program=$(realpath "${1:-build/app/echolotse}")
 if [ -z "${WEB_BENCH_INSIDE:-}" ]; then
@@ -38,7 +39,10 @@ folder="$work/Echolotse"
 mkdir -p "$folder" "$work/home"
 cp "$program" "$folder/echolotse"
 
-/usr/bin/python3 - "$folder" "$days" "$step" <<'PY'
+# LOG_CACHE: a folder to keep the generated logs in for the next run (same DAYS and STEP).
+logs=${LOG_CACHE:-$work/logs}
+mkdir -p "$logs"
+[ -n "$(ls "$logs")" ] || /usr/bin/python3 - "$logs" "$days" "$step" <<'PY'
 import datetime, random, sys
 folder, days, step = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 random.seed(7)
@@ -53,6 +57,7 @@ for back in range(1, days + 1):
             rows.append("%02d:%02d:%02d,%d,%d,%d\r\n" % (second // 3600, second // 60 % 60, second % 60, second, step, ms))
         f.write("".join(rows))
 PY
+cp -al "$logs"/. "$folder"/ 2>/dev/null || cp -a "$logs"/. "$folder"/
 echo "logs: $(ls "$folder"/*.CSV | wc -l) files at one row every $step s, $(du -sh "$folder" | cut -f1)"
 
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')

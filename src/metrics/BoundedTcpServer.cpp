@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +20,13 @@ QHostAddress PeerOf(qintptr descriptor) {
     if (getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) != 0)
         return {};
     return QHostAddress(reinterpret_cast<const sockaddr*>(&peer));
+}
+
+// True when nothing waits in the kernel to be read from the connection (a request that came
+// but has not been read yet is not silence).
+bool NothingArrived(qintptr descriptor) {
+    int waiting = 0;
+    return ioctl(int(descriptor), FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
 // Closes with a reset: a flood's refused connections leave nothing waiting on this side.
@@ -51,6 +59,7 @@ void AnswerRefusedRequest(QTcpSocket* socket, int status) {
 
 const char* const kClientProperty = "echolotseClient";
 const char* const kSpokeProperty = "echolotseSpoke";
+const char* const kAcceptedProperty = "echolotseAcceptedMs";
 
 } // namespace
 
@@ -93,6 +102,7 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
         return;
     }
     socket->setProperty(kClientProperty, client);
+    socket->setProperty(kAcceptedProperty, clock_.elapsed());
     while (connections_.size() >= kMaxConnections) {
         QTcpSocket* oldest = connections_.takeFirst();
         oldest->abort();
@@ -106,10 +116,15 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
 }
 
 bool BoundedTcpServer::CloseOldestSilent(const QByteArray& client) {
+    const qint64 now = clock_.elapsed();
     for (const QPointer<QTcpSocket>& socket : std::as_const(connections_)) {
-        if (socket && socket->state() == QAbstractSocket::ConnectedState &&
+        const bool silent =
+            socket && socket->state() == QAbstractSocket::ConnectedState &&
+            socket->property(kClientProperty) == client &&
             !socket->property(kSpokeProperty).toBool() && socket->bytesAvailable() == 0 &&
-            socket->property(kClientProperty) == client) {
+            now - socket->property(kAcceptedProperty).toLongLong() >= kSilentAfterMs &&
+            NothingArrived(socket->socketDescriptor());
+        if (silent) {
             socket->abort();
             ++closedSilent_;
             return true;

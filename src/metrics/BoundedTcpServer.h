@@ -14,7 +14,9 @@
 // process on 127.0.0.1), so the address alone must not lock out a client that behaves. While
 // fewer than kCalmConnections are open, every new connection is taken. Beyond that, a new one
 // from an address over its share closes that address's oldest connection that has not sent a
-// byte yet (an idle or churning one, never one with a request under way) and is taken; only
+// byte in the kSilentAfterMs since it came, not even one still waiting in the kernel (an idle
+// or churning one, never one with a request under way, nor one too young to have sent its
+// request) and is taken; only
 // when the address has no such connection is the new one closed at once, before any work is
 // spent on it.
 #pragma once
@@ -39,6 +41,7 @@ public:
     static constexpr int kConnectionLifetimeMs = 5'000;
     static constexpr int kAcceptBatch = 16;
     static constexpr int kCalmConnections = 16;
+    static constexpr qint64 kSilentAfterMs = 100;
     // The name of a socket's property that is true when its client speaks HTTP/1.0 (its first
     // request line ends in "HTTP/1.0"): such a connection is closed after the answer.
     static constexpr const char* kHttp10Property = "echolotseHttp10";

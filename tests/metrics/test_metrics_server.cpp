@@ -226,40 +226,48 @@ private slots:
         QCOMPARE(served, 20);
     }
 
-    // One address that opens connection after connection and sends nothing: beyond its share
-    // its oldest silent connections are closed to make room for its new ones, so the newest
-    // are served and the address never holds more than its share of the server.
+    // One address that opens connection after connection and sends nothing: once it is over
+    // its share of new connections, each new one closes its oldest silent connection, so its
+    // newest are served (a scraper's among them) and it never holds more than before.
     void oneAddressGetsItsShareOfNewConnections() {
-        constexpr int kCount = 100;
+        const QHostAddress from(QStringLiteral("127.0.0.3"));
         std::vector<std::unique_ptr<QTcpSocket>> crowd;
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < kCount; ++i) {
-            crowd.push_back(std::make_unique<QTcpSocket>());
-            crowd.back()->bind(QHostAddress(QStringLiteral("127.0.0.3")));
-            crowd.back()->connectToHost(QHostAddress::LocalHost, server_->Port());
-            crowd.back()->waitForConnected(kDeadlineMs); // a refused one may be reset already
-        }
-        const qint64 seconds = clock.elapsed() / 1000 + 1;
-        if (seconds > 3)
-            QSKIP("connecting took too long to tell a share from its refill");
-        const auto closed = [&] {
+        const auto open = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                crowd.push_back(std::make_unique<QTcpSocket>());
+                crowd.back()->bind(from);
+                crowd.back()->connectToHost(QHostAddress::LocalHost, server_->Port());
+                crowd.back()->waitForConnected(kDeadlineMs); // a refused one may be reset already
+            }
+        };
+        const auto closed = [&](size_t first, size_t last) {
             int count = 0;
-            for (auto& socket : crowd) {
-                socket->waitForReadyRead(0);
-                count += socket->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+            for (size_t i = first; i < last; ++i) {
+                crowd[i]->waitForReadyRead(0);
+                count += crowd[i]->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
             }
             return count;
         };
-        const int closedAtLeast =
-            kCount - ConnectionRateLimit::kBurst - int(seconds) * ConnectionRateLimit::kPerSecond;
-        QTRY_VERIFY_WITH_TIMEOUT(closed() >= closedAtLeast, 2000);
-        for (int i = 0; i < closedAtLeast; ++i)
-            QVERIFY2(crowd[size_t(i)]->state() == QAbstractSocket::UnconnectedState,
-                     qPrintable(QString::number(i)));
-        for (int i = kCount - ConnectionRateLimit::kBurst; i < kCount; ++i)
-            QVERIFY2(crowd[size_t(i)]->state() == QAbstractSocket::ConnectedState,
-                     qPrintable(QString::number(i)));
+        constexpr int kFirst = ConnectionRateLimit::kBurst;
+        open(kFirst); // the whole burst: all kept
+        QTRY_COMPARE_WITH_TIMEOUT(server_->OpenConnections(), kFirst, kDeadlineMs);
+        // The rule's age, not a condition: the burst's connections become silent ones.
+        QTest::qWait(int(BoundedTcpServer::kSilentAfterMs) + 100);
+        QElapsedTimer clock;
+        clock.start();
+        constexpr int kSecond = 30;
+        open(kSecond);
+        // Beyond the share refilled meanwhile, each new connection made room.
+        const int overShare = kSecond -
+                              int((clock.elapsed() + BoundedTcpServer::kSilentAfterMs + 200) *
+                                  ConnectionRateLimit::kPerSecond / 1000) -
+                              1;
+        if (overShare <= 0)
+            QSKIP("connecting took too long to go beyond the share");
+        QTRY_VERIFY_WITH_TIMEOUT(closed(0, kFirst) >= overShare, 2000);
+        QCOMPARE(closed(kFirst, kFirst + kSecond), 0);
+        QCOMPARE(crowd.front()->state(), QAbstractSocket::UnconnectedState); // oldest first
+        QVERIFY(server_->OpenConnections() <= kFirst + kSecond - overShare);
     }
 
     // Another process on the scraper's own address opens and closes connections (or opens and
