@@ -48,3 +48,8 @@ void AnswerOrder::Flush() {
             next->write();
     }
 }
+
+bool AnswerOrder::Waiting(const QTcpSocket* socket) {
+    const auto* order = socket->findChild<AnswerOrder*>(QString(), Qt::FindDirectChildrenOnly);
+    return order && !order->waiting_.empty();
+}

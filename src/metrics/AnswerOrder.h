@@ -31,6 +31,8 @@ public:
     static std::shared_ptr<Place> Reserve(QTcpSocket* socket);
     // Gives the answer of place; it is written when everything before it has been.
     static void Fill(const std::shared_ptr<Place>& place, Write write);
+    // True while an answer on socket's connection is still being made.
+    static bool Waiting(const QTcpSocket* socket);
 
 private:
     explicit AnswerOrder(QTcpSocket* socket) : QObject(socket), socket_(socket) {}

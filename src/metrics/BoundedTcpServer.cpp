@@ -57,6 +57,19 @@ void AnswerRefusedRequest(QTcpSocket* socket, int status) {
     });
 }
 
+// Ends a connection in inMs, when it will have lived livedMs, unless an answer on it is still
+// being made then (a page on the page worker): it waits for that, up to kMaxAnswerWaitMs of
+// life in all.
+void EndWhenDue(QTcpSocket* socket, int inMs, int livedMs) {
+    QTimer::singleShot(inMs, socket, [socket, livedMs] {
+        constexpr int kRecheckMs = 500;
+        if (AnswerOrder::Waiting(socket) && livedMs < BoundedTcpServer::kMaxAnswerWaitMs)
+            EndWhenDue(socket, kRecheckMs, livedMs + kRecheckMs);
+        else
+            socket->abort();
+    });
+}
+
 const char* const kClientProperty = "echolotseClient";
 const char* const kSpokeProperty = "echolotseSpoke";
 const char* const kAcceptedProperty = "echolotseAcceptedMs";
@@ -111,7 +124,7 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     connections_.append(socket);
     ++open_;
     connect(socket, &QObject::destroyed, this, [this] { --open_; });
-    QTimer::singleShot(kConnectionLifetimeMs, socket, [socket] { socket->abort(); });
+    EndWhenDue(socket, kConnectionLifetimeMs, kConnectionLifetimeMs);
     addPendingConnection(socket);
 }
 

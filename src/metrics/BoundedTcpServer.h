@@ -1,7 +1,8 @@
 // A TCP server for the metrics page that keeps what clients can cost bounded and shares the
 // serving thread fairly: at most kMaxConnections open at once (a new one closes the oldest, so
 // that idle connections can never lock a scraper out), at most kMaxRequestBytes received and
-// not yet answered on one connection, no connection kept longer than kConnectionLifetimeMs,
+// not yet answered on one connection, no connection kept longer than kConnectionLifetimeMs
+// (unless its answer is still being made: then until it is written, up to kMaxAnswerWaitMs),
 // at most ConnectionRateLimit's share of new connections per client address while the server
 // is busy, and at most kAcceptBatch connections taken per
 // turn of the event loop, so that a connect flood never keeps the loop from serving the
@@ -39,6 +40,8 @@ public:
     static constexpr int kMaxConnections = 64;
     static constexpr qint64 kMaxRequestBytes = 16 * 1024;
     static constexpr int kConnectionLifetimeMs = 5'000;
+    // The longest a connection lives while its answer is still being made.
+    static constexpr int kMaxAnswerWaitMs = 60'000;
     static constexpr int kAcceptBatch = 16;
     static constexpr int kCalmConnections = 16;
     static constexpr qint64 kSilentAfterMs = 100;

@@ -7,6 +7,7 @@
 #include "ImageDifferences.h"
 #include "TempFolder.h"
 #include "history/DayLogReader.h"
+#include "metrics/BoundedTcpServer.h"
 #include "metrics/HttpAnswer.h"
 #include "metrics/MetricsServer.h"
 #include "pictures/PastDayChart.h"
@@ -655,6 +656,27 @@ private slots:
                     return served;
                 }(),
             kMore, kDeadlineMs);
+    }
+
+    // A page that takes longer to make than a connection may live (a year of cold logs on a
+    // busy machine) is still answered: the connection waits for its answer.
+    void aPageSlowerThanTheConnectionsLifetimeIsAnswered() {
+        const int enteredBefore = Entered();
+        Hold(true);
+        const auto release = qScopeGuard([this] { Hold(false); });
+        QTcpSocket socket;
+        socket.bind(NextClientAddress());
+        socket.connectToHost(QHostAddress::LocalHost, Port());
+        QVERIFY(socket.waitForConnected(kDeadlineMs));
+        socket.write(Request("GET", "/api/strecke"));
+        QTRY_VERIFY_WITH_TIMEOUT(Entered() > enteredBefore, kDeadlineMs);
+        // The rule's time, not a condition: past the lifetime of any other connection.
+        QTest::qWait(BoundedTcpServer::kConnectionLifetimeMs + 500);
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        Hold(false);
+        QByteArray data;
+        QTRY_VERIFY_WITH_TIMEOUT((data += socket.readAll()).contains("\r\n\r\n{"), kDeadlineMs);
+        QVERIFY2(data.startsWith("HTTP/1.1 200"), data.constData());
     }
 
     // A client that alternates between ranges finds every day it asked for before kept: only
