@@ -4,6 +4,7 @@
 #include "history/HistoryStore.h"
 #include "history/HostLogFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -83,7 +84,7 @@ RangeQualityReading ReadRangeQuality(const QString& folder, const QString& host,
             (*cache)[toRead[i].day] = {toRead[i].size, toRead[i].modified, minFailures, read[i]};
         days.push_back(std::move(read[i]));
     }
-    reading.read = int(toRead.size());
+    reading.read = int(std::count(opened.begin(), opened.end(), 1));
     if (cache)
         ForgetFarthestDays(*cache, first, last);
     reading.quality = CombineDays(first, last, std::move(days), minFailures);

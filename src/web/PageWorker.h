@@ -4,12 +4,14 @@
 // client costs is bounded: each client (its address) has at most
 // kPerClient jobs waiting or running, and at most kQueued wait in all; a job beyond either is
 // not taken (its request is answered 503 at once). Submit from any thread; the destructor
-// drops what waits and returns once the running job has ended.
+// drops what waits and returns once the running job has ended (a job that asks Stopping can
+// end early).
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,6 +31,8 @@ public:
 
     // Queues job for client (runs on the worker's thread); false when it is not taken.
     bool Submit(const QByteArray& client, Job job);
+    // Any thread: true once the worker is ending (a running job may stop early).
+    bool Stopping() const { return stopping_; }
 
 private:
     struct Queued {
@@ -41,6 +45,6 @@ private:
     std::condition_variable wake_;
     std::deque<Queued> queue_;
     QHash<QByteArray, int> perClient_; // waiting or running
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

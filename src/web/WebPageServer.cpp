@@ -46,10 +46,12 @@ PageServer ServeWebSite(std::shared_ptr<WebSite> site) {
         LaterAnswer later = AnswerLater(request, std::move(responder));
         QObject* home = service->home;
         const std::shared_ptr<WebSite>& site = service->site;
+        const PageWorker* worker = service->worker.get(); // outlives its jobs
         const bool taken = service->worker->Submit(
             ConnectionRateLimit::KeyOf(request.remoteAddress()),
-            [site, home, asked = std::move(asked), later]() mutable {
-                WebAnswer answer = site->Serve(asked);
+            [site, home, worker, asked = std::move(asked), later]() mutable {
+                // The server ending stops a long reading of day files.
+                WebAnswer answer = site->Serve(asked, [worker] { return worker->Stopping(); });
                 QMetaObject::invokeMethod(
                     home,
                     [later = std::move(later), answer = std::move(answer)] { Give(later, answer); },

@@ -63,7 +63,9 @@ public:
     WebSite(QString folder, std::shared_ptr<const LiveStand> stand, PathSource path = nullptr,
             Today today = nullptr);
 
-    WebAnswer Serve(const WebRequest& request);
+    // cancelled, when given, is asked while day files are read; true ends the reading, and the
+    // answer is 503 (and not kept).
+    WebAnswer Serve(const WebRequest& request, const std::function<bool()>& cancelled = {});
 
     // Pictures drawn and JSON answers built so far (not those served from what was kept).
     qint64 Made() const { return made_; }
@@ -99,6 +101,7 @@ private:
     quint64 uses_ = 0;
     QString cacheHost_;
     DayQualityCache dayCache_;
+    std::function<bool()> cancelled_; // of the Serve running
     std::atomic<qint64> made_{0};
     std::atomic<qint64> daysRead_{0};
 };

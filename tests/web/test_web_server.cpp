@@ -707,6 +707,30 @@ private slots:
         QCOMPARE(ask(365), qint64(daysBack.size()));
     }
 
+    // A reading cut short (the server ending) gives 503, and neither its answer nor a day it
+    // did not read is kept: the next request reads them and answers as a fresh site does.
+    void aCancelledReadingIsNeitherAnsweredNorKept() {
+        TempFolder folder;
+        for (const int back : {0, 1, 20})
+            QVERIFY(WriteLogDay(folder.Path(), kHost, Day(back), LogDayBytes("0+30/60/r")));
+        auto stand = std::make_shared<LiveStand>();
+        StandFigures figures;
+        figures.host = kHost;
+        figures.number = 7;
+        stand->Set(figures);
+        WebRequest request;
+        request.path = "/api/wochen";
+        request.query = QUrlQuery(QStringLiteral("tage=365&nach=verlust"));
+        WebSite site(folder.Path(), stand, nullptr, [this] { return today_; });
+        QCOMPARE(site.Serve(request, [] { return true; }).status, 503);
+        QCOMPARE(site.DaysRead(), qint64(0));
+        const WebAnswer after = site.Serve(request);
+        QCOMPARE(after.status, 200);
+        QCOMPARE(site.DaysRead(), qint64(3));
+        WebSite fresh(folder.Path(), stand, nullptr, [this] { return today_; });
+        QCOMPARE(after.body, fresh.Serve(request).body);
+    }
+
     // The heatmap at each range and colouring is a picture of its own, kept apart.
     void heatmaps_data() {
         QTest::addColumn<QByteArray>("query");
