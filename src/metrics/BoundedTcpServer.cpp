@@ -1,9 +1,13 @@
 #include "BoundedTcpServer.h"
 
+#include "AnswerOrder.h"
+#include "HttpAnswer.h"
+
 #include <QMetaMethod>
 #include <QTimer>
 
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,12 +22,57 @@ QHostAddress PeerOf(qintptr descriptor) {
     return QHostAddress(reinterpret_cast<const sockaddr*>(&peer));
 }
 
+// True when nothing waits in the kernel to be read from the connection (a request that came
+// but has not been read yet is not silence).
+bool NothingArrived(qintptr descriptor) {
+    int waiting = 0;
+    return ioctl(int(descriptor), FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
 // Closes with a reset: a flood's refused connections leave nothing waiting on this side.
 void Refuse(qintptr descriptor) {
     const linger reset{1, 0};
     setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     close(int(descriptor));
 }
+
+// Answers a request that RequestHeadCheck refused (in its place among the connection's
+// answers) and closes the connection after it.
+void AnswerRefusedRequest(QTcpSocket* socket, int status) {
+    const bool tooLarge = status == 431;
+    const QByteArray body =
+        tooLarge ? "Die Kopfzeilen der Anfrage sind zu lang.\n" : "Die Anfrage ist fehlerhaft.\n";
+    const QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) +
+                             (tooLarge ? " Request Header Fields Too Large" : " Bad Request") +
+                             "\r\nContent-Type: text/plain; charset=utf-8"
+                             "\r\nContent-Security-Policy: " +
+                             kContentSecurityPolicy +
+                             "\r\nX-Content-Type-Options: nosniff"
+                             "\r\nConnection: close"
+                             "\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    AnswerOrder::Send(socket, [socket, bytes] {
+        socket->write(bytes);
+        socket->disconnectFromHost();
+    });
+}
+
+// Ends a connection in inMs, when it will have lived livedMs, unless an answer on it is still
+// being made then (a page on the page worker): it waits for that, up to kMaxAnswerWaitMs of
+// life in all.
+void EndWhenDue(QTcpSocket* socket, int inMs, int livedMs) {
+    QTimer::singleShot(inMs, socket, [socket, livedMs] {
+        constexpr int kRecheckMs = 500;
+        if (AnswerOrder::Waiting(socket) && livedMs < BoundedTcpServer::kMaxAnswerWaitMs)
+            EndWhenDue(socket, kRecheckMs, livedMs + kRecheckMs);
+        else
+            socket->abort();
+    });
+}
+
+const char* const kClientProperty = "echolotseClient";
+const char* const kSpokeProperty = "echolotseSpoke";
+const char* const kAcceptedProperty = "echolotseAcceptedMs";
 
 } // namespace
 
@@ -34,6 +83,8 @@ struct BoundedTcpServer::Received {
     qint64 leftover = 0; // bytes waiting after the HTTP server's last read
     bool firstLineSeen = false;
     QByteArray firstLine;
+    RequestHeadCheck check;
+    bool refused = false; // a request was refused: nothing more is read
 };
 
 BoundedTcpServer::BoundedTcpServer(std::atomic<int>& openConnections, QObject* parent)
@@ -50,7 +101,10 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     // hold: with none allowed, the batch ends here and the event loop turns.
     if (++acceptedThisTurn_ >= kAcceptBatch)
         setMaxPendingConnections(0);
-    if (!rateLimit_.Admit(PeerOf(descriptor), clock_.elapsed())) {
+    connections_.removeAll(nullptr);
+    const QByteArray client = ConnectionRateLimit::KeyOf(PeerOf(descriptor));
+    const bool withinShare = rateLimit_.Admit(client, clock_.elapsed());
+    if (!withinShare && open_ >= kCalmConnections && !CloseOldestSilent(client)) {
         ++refused_;
         Refuse(descriptor);
         return;
@@ -62,7 +116,8 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     }
     if (!socket)
         return;
-    connections_.removeAll(nullptr);
+    socket->setProperty(kClientProperty, client);
+    socket->setProperty(kAcceptedProperty, clock_.elapsed());
     while (connections_.size() >= kMaxConnections) {
         QTcpSocket* oldest = connections_.takeFirst();
         oldest->abort();
@@ -71,8 +126,26 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     connections_.append(socket);
     ++open_;
     connect(socket, &QObject::destroyed, this, [this] { --open_; });
-    QTimer::singleShot(kConnectionLifetimeMs, socket, [socket] { socket->abort(); });
+    EndWhenDue(socket, kConnectionLifetimeMs, kConnectionLifetimeMs);
     addPendingConnection(socket);
+}
+
+bool BoundedTcpServer::CloseOldestSilent(const QByteArray& client) {
+    const qint64 now = clock_.elapsed();
+    for (const QPointer<QTcpSocket>& socket : std::as_const(connections_)) {
+        const bool silent =
+            socket && socket->state() == QAbstractSocket::ConnectedState &&
+            socket->property(kClientProperty) == client &&
+            !socket->property(kSpokeProperty).toBool() && socket->bytesAvailable() == 0 &&
+            now - socket->property(kAcceptedProperty).toLongLong() >= kSilentAfterMs &&
+            NothingArrived(socket->socketDescriptor());
+        if (silent) {
+            socket->abort();
+            ++closedSilent_;
+            return true;
+        }
+    }
+    return false;
 }
 
 QTcpSocket* BoundedTcpServer::nextPendingConnection() {
@@ -125,15 +198,27 @@ void BoundedTcpServer::Watch(QTcpSocket* socket) {
     // connection.
     auto received = std::make_shared<Received>();
     connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
+        socket->setProperty(kSpokeProperty, true);
+        if (received->refused) {
+            socket->readAll(); // the HTTP server's reader finds nothing
+            return;
+        }
         const qint64 waiting = socket->bytesAvailable();
         const qint64 fresh = std::max<qint64>(0, waiting - received->leftover);
+        const QByteArray freshBytes = socket->peek(waiting).right(fresh);
+        if (const int status = received->check.Feed(freshBytes)) {
+            received->refused = true;
+            socket->readAll();
+            AnswerRefusedRequest(socket, status);
+            return;
+        }
         received->pending += fresh;
         if (received->pending > kMaxRequestBytes) {
             socket->abort();
             return;
         }
         if (!received->firstLineSeen) {
-            received->firstLine += socket->peek(waiting).right(fresh);
+            received->firstLine += freshBytes;
             const qsizetype end = received->firstLine.indexOf('\n');
             if (end >= 0) {
                 received->firstLineSeen = true;

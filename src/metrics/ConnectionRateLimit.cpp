@@ -12,8 +12,7 @@ QByteArray ConnectionRateLimit::KeyOf(const QHostAddress& address) {
     return QByteArray(reinterpret_cast<const char*>(v6.c), 8); // the /64
 }
 
-bool ConnectionRateLimit::Admit(const QHostAddress& address, qint64 nowMs) {
-    const QByteArray key = KeyOf(address);
+bool ConnectionRateLimit::Admit(const QByteArray& key, qint64 nowMs) {
     auto it = buckets_.find(key);
     if (it == buckets_.end()) {
         if (buckets_.size() >= kMaxAddresses)

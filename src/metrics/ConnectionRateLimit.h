@@ -1,6 +1,7 @@
 // How many new connections one client address may open: a bucket per address that holds at
 // most kBurst connections and fills again at kPerSecond, so that one client's connect/close
-// flood costs it its own connections, not everyone's. IPv6 clients count by their /64 (one
+// flood costs it its own connections, not everyone's (BoundedTcpServer decides what an
+// address over its share gets). IPv6 clients count by their /64 (one
 // machine has a whole /64). At most kMaxAddresses are remembered; a full table forgets the
 // addresses that are idle longest. Pure bookkeeping with the time handed in; one thread.
 #pragma once
@@ -16,7 +17,9 @@ public:
     static constexpr int kMaxAddresses = 4096;
 
     // True when a new connection from address at nowMs (a monotonic clock) may be served.
-    bool Admit(const QHostAddress& address, qint64 nowMs);
+    bool Admit(const QHostAddress& address, qint64 nowMs) { return Admit(KeyOf(address), nowMs); }
+    // The same for an address's key (KeyOf).
+    bool Admit(const QByteArray& key, qint64 nowMs);
     int RememberedAddresses() const { return int(buckets_.size()); }
 
     // The key an address is counted under: the IPv4 address, or the /64 of an IPv6 address.

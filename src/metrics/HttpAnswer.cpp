@@ -1,10 +1,9 @@
 #include "HttpAnswer.h"
 
+#include "AnswerOrder.h"
 #include "BoundedTcpServer.h"
 
 #include <QTcpSocket>
-
-#include <vector>
 
 bool WantsClose(const QByteArray& connectionHeader, bool http10) {
     bool close = false;
@@ -17,13 +16,23 @@ bool WantsClose(const QByteArray& connectionHeader, bool http10) {
     return close || (http10 && !keepAlive);
 }
 
-void Answer(const QHttpServerRequest& request, QHttpServerResponder&& responder,
-            QHttpServerResponder::StatusCode status, const QByteArray& contentType,
-            const QByteArray& body, const QByteArray& allow, const HeaderPairs& extra) {
-    QTcpSocket* socket = responder.socket();
-    const bool close =
-        WantsClose(request.value("Connection"),
-                   socket && socket->property(BoundedTcpServer::kHttp10Property).toBool());
+namespace {
+
+// What of a request decides its answer's form.
+struct Form {
+    bool head = false;
+    bool close = false;
+};
+
+Form FormOf(const QHttpServerRequest& request, QTcpSocket* socket) {
+    return {request.method() == QHttpServerRequest::Method::Head,
+            WantsClose(request.value("Connection"),
+                       socket && socket->property(BoundedTcpServer::kHttp10Property).toBool())};
+}
+
+void Write(QHttpServerResponder& responder, Form form, QHttpServerResponder::StatusCode status,
+           const QByteArray& contentType, const QByteArray& body, const QByteArray& allow,
+           const HeaderPairs& extra) {
     responder.writeStatusLine(status);
     if (!contentType.isEmpty())
         responder.writeHeader("Content-Type", contentType);
@@ -35,7 +44,7 @@ void Answer(const QHttpServerRequest& request, QHttpServerResponder&& responder,
     responder.writeHeader("Cache-Control", "no-cache");
     for (const auto& [name, value] : extra)
         responder.writeHeader(name, value);
-    if (close)
+    if (form.close)
         responder.writeHeader("Connection", "close");
     // 304 has no body and names no length (the length would be the one of the picture the
     // client keeps).
@@ -44,10 +53,43 @@ void Answer(const QHttpServerRequest& request, QHttpServerResponder&& responder,
         responder.writeHeader("Content-Length", QByteArray::number(body.size()));
     // HEAD: the length of the body that GET would bring, and no body (writing an empty one
     // ends the headers).
-    if (notModified || request.method() == QHttpServerRequest::Method::Head)
+    if (notModified || form.head)
         responder.writeBody(QByteArray());
     else
         responder.writeBody(body);
-    if (close && socket)
-        socket->disconnectFromHost(); // after what is written has gone out
+    if (form.close && responder.socket())
+        responder.socket()->disconnectFromHost(); // after what is written has gone out
+}
+
+} // namespace
+
+struct LaterAnswer::Held {
+    std::shared_ptr<AnswerOrder::Place> place;
+    QHttpServerResponder responder;
+    Form form;
+};
+
+void Answer(const QHttpServerRequest& request, QHttpServerResponder&& responder,
+            QHttpServerResponder::StatusCode status, const QByteArray& contentType,
+            const QByteArray& body, const QByteArray& allow, const HeaderPairs& extra) {
+    QTcpSocket* socket = responder.socket();
+    const Form form = FormOf(request, socket);
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    AnswerOrder::Send(socket, [=] { Write(*held, form, status, contentType, body, allow, extra); });
+}
+
+LaterAnswer AnswerLater(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    QTcpSocket* socket = responder.socket();
+    const Form form = FormOf(request, socket);
+    return {std::make_shared<LaterAnswer::Held>(
+        LaterAnswer::Held{AnswerOrder::Reserve(socket), std::move(responder), form})};
+}
+
+void GiveAnswer(const LaterAnswer& later, QHttpServerResponder::StatusCode status,
+                const QByteArray& contentType, const QByteArray& body, const QByteArray& allow,
+                const HeaderPairs& extra) {
+    const std::shared_ptr<LaterAnswer::Held> held = later.held;
+    AnswerOrder::Fill(held->place, [=] {
+        Write(held->responder, held->form, status, contentType, body, allow, extra);
+    });
 }

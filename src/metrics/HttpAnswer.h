@@ -5,7 +5,9 @@
 // nothing from elsewhere and no inline script or style, no content sniffing, no referrer, no
 // caching without asking again), whatever route gives it. A HEAD request gets the headers of
 // the answer, its length included, without the body. Every route of the server answers
-// through Answer. The serving thread.
+// through Answer, or through AnswerLater and GiveAnswer for an answer made on another thread;
+// answers on one connection go out in the order of its requests (AnswerOrder). The serving
+// thread.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +15,8 @@
 #include <QHttpServerResponder>
 #include <QList>
 #include <QPair>
+
+#include <memory>
 
 // True when the connection is to be closed after the answer to request; http10 says whether
 // the client speaks HTTP/1.0.
@@ -30,3 +34,17 @@ void Answer(const QHttpServerRequest& request, QHttpServerResponder&& responder,
             QHttpServerResponder::StatusCode status, const QByteArray& contentType = {},
             const QByteArray& body = {}, const QByteArray& allow = {},
             const HeaderPairs& extra = {});
+
+// An answer that another thread makes: it keeps the request's place on its connection and what
+// of the request decides the answer's form (HEAD, close after it), so the request itself need
+// not outlive the handler. Copyable; the serving thread only.
+struct LaterAnswer {
+    struct Held;
+    std::shared_ptr<Held> held;
+};
+
+LaterAnswer AnswerLater(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+// Writes the answer held by later (once; a connection that has gone meanwhile gets nothing).
+void GiveAnswer(const LaterAnswer& later, QHttpServerResponder::StatusCode status,
+                const QByteArray& contentType = {}, const QByteArray& body = {},
+                const QByteArray& allow = {}, const HeaderPairs& extra = {});

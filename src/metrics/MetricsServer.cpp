@@ -20,6 +20,13 @@ using Status = QHttpServerResponder::StatusCode;
 
 const QString kMetricsPath = QStringLiteral("/metrics");
 
+// The path every decision here is taken on: as the client sent it, percent-encoding kept (the
+// pages take theirs the same way). "/%6detrics" is not /metrics: it is a page's path, which
+// the Host rule applies to, and no page has it.
+bool IsMetricsPath(const QHttpServerRequest& request) {
+    return request.url().path(QUrl::FullyEncoded) == kMetricsPath;
+}
+
 // Matches every request for a page other than /metrics whose Host is not one this server
 // answers (HostHeaderRule): it gets 421 before any other route is looked at.
 class ForeignHostRule final : public QHttpServerRouterRule {
@@ -30,12 +37,23 @@ public:
 
 protected:
     bool matches(const QHttpServerRequest& request, QRegularExpressionMatch*) const override {
-        return request.url().path() != kMetricsPath &&
-               !HostHeaderAllowed(request.value("Host"), names_);
+        return !IsMetricsPath(request) && !HostHeaderAllowed(request.value("Host"), names_);
     }
 
 private:
     QStringList names_;
+};
+
+// Matches /metrics (IsMetricsPath), whatever the method.
+class MetricsPathRule final : public QHttpServerRouterRule {
+public:
+    explicit MetricsPathRule(RouterHandler handler)
+        : QHttpServerRouterRule(kMetricsPath, std::move(handler)) {}
+
+protected:
+    bool matches(const QHttpServerRequest& request, QRegularExpressionMatch*) const override {
+        return IsMetricsPath(request);
+    }
 };
 
 // Methods this server serves on no path at all.
@@ -56,22 +74,22 @@ void AddRoutes(QHttpServer& http, MetricsBoard& board, const QStringList& hostNa
                    "Rechners oder einem Namen aus WebHostNames.\n");
         });
     // /metrics answers any Host, so that scraping by any name keeps working.
-    http.route(kMetricsPath, [&board](const QHttpServerRequest& request,
-                                      QHttpServerResponder&& responder) {
-        if (request.method() != QHttpServerRequest::Method::Get) {
-            Answer(request, std::move(responder), Status::MethodNotAllowed, {}, {}, "GET");
-            return;
-        }
-        const MetricsFormat format = MetricsFormatFor(request.value("Accept"));
-        Answer(request, std::move(responder), Status::Ok, MetricsContentType(format),
-               board.Render(format));
-    });
+    http.route<MetricsPathRule>(
+        [&board](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            if (request.method() != QHttpServerRequest::Method::Get) {
+                Answer(request, std::move(responder), Status::MethodNotAllowed, {}, {}, "GET");
+                return;
+            }
+            const MetricsFormat format = MetricsFormatFor(request.value("Accept"));
+            Answer(request, std::move(responder), Status::Ok, MetricsContentType(format),
+                   board.Render(format));
+        });
     // No route: 405 for a method the route above does not take (TRACE, CONNECT, methods Qt
     // does not name) on /metrics; every other path goes to the pages, or without them 405 for
     // a method served nowhere and 404 for the rest.
     http.setMissingHandler([pages = std::move(pages)](const QHttpServerRequest& request,
                                                       QHttpServerResponder&& responder) {
-        if (request.url().path() == kMetricsPath)
+        if (IsMetricsPath(request))
             Answer(request, std::move(responder), Status::MethodNotAllowed, {}, {}, "GET");
         else if (pages)
             pages(request, std::move(responder));

@@ -1,7 +1,8 @@
 // Serves the metrics page (GET /metrics) over HTTP from a thread of its own, so that a slow
 // or hostile client never holds up a measurement and a measurement never holds up serving.
 // /metrics answers any Host; every other path answers only a Host that HostHeaderRule allows
-// (the machine's own names and webHostNames) and gives 421 for any other. With a login
+// (the machine's own names and webHostNames) and gives 421 for any other. Both decisions take
+// the path as sent, percent-encoding kept ("/%6detrics" is not /metrics). With a login
 // (ServerAccess) every request without a valid one gets 401 before any of that; with TLS every
 // connection is encrypted. Each answer goes out
 // through HttpAnswer's Answer (closing the connection where the request asks for it).
@@ -26,7 +27,8 @@
 
 // Serves one request for a path other than /metrics whose Host is allowed, whatever its
 // method (it answers 405 itself where it must). Runs on the serving thread and answers
-// through Answer.
+// through Answer, or hands the work elsewhere and answers through AnswerLater/GiveAnswer, so
+// that /metrics never waits for a page.
 using PageServer = std::function<void(const QHttpServerRequest&, QHttpServerResponder&&)>;
 
 class MetricsServer final {

@@ -4,6 +4,7 @@
 #include "history/HistoryStore.h"
 #include "history/HostLogFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -11,6 +12,23 @@ namespace {
 
 // Files are summarised on this many threads at most; each holds one day's samples at a time.
 constexpr size_t kReadingThreads = 2;
+
+// Days from first to last: 0 inside the range.
+qint64 DaysAway(QDate day, QDate first, QDate last) {
+    return day < first ? day.daysTo(first) : day > last ? last.daysTo(day) : 0;
+}
+
+// Keeps at most kMaxCachedDays, forgetting those farthest from the range asked.
+void ForgetFarthestDays(DayQualityCache& cache, QDate first, QDate last) {
+    while (cache.size() > kMaxCachedDays) {
+        const auto earliest = cache.begin();
+        const auto latest = std::prev(cache.end());
+        if (DaysAway(earliest->first, first, last) >= DaysAway(latest->first, first, last))
+            cache.erase(earliest);
+        else
+            cache.erase(latest);
+    }
+}
 
 } // namespace
 
@@ -66,9 +84,9 @@ RangeQualityReading ReadRangeQuality(const QString& folder, const QString& host,
             (*cache)[toRead[i].day] = {toRead[i].size, toRead[i].modified, minFailures, read[i]};
         days.push_back(std::move(read[i]));
     }
-    if (cache) // days outside the range are not kept
-        for (auto it = cache->begin(); it != cache->end();)
-            it = it->first < first || it->first > last ? cache->erase(it) : std::next(it);
+    reading.read = int(std::count(opened.begin(), opened.end(), 1));
+    if (cache)
+        ForgetFarthestDays(*cache, first, last);
     reading.quality = CombineDays(first, last, std::move(days), minFailures);
     return reading;
 }

@@ -1,7 +1,9 @@
 // Reads the quality of a host's range of days from its log files, each with the day reader, on
 // two threads of its own (a year of one-second logs holds two days' samples at a time).
 // A cache, when given, keeps each day's summary with the file's size and time: a file that did
-// not change is not read again (today's file grows and is read again). A pure function of the
+// not change is not read again (today's file grows and is read again). Days outside the range
+// asked stay in the cache (a client that alternates between ranges finds both), up to
+// kMaxCachedDays; beyond that the days farthest from the range go. A pure function of the
 // folder and the cache: any thread may call it with a cache of its own (it waits for its two
 // threads before it returns).
 #pragma once
@@ -20,10 +22,13 @@ struct CachedDayQuality {
     DayQuality quality;
 };
 using DayQualityCache = std::map<QDate, CachedDayQuality>;
+// A year of days and a month to spare.
+inline constexpr size_t kMaxCachedDays = 400;
 
 struct RangeQualityReading {
     RangeQuality quality;
     int files = 0; // the files of the range (read or taken from the cache)
+    int read = 0;  // of them, those read from their file
 };
 
 // cancelled, when given, is asked before each file; true ends the reading early (its result

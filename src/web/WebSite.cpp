@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 
@@ -129,7 +130,9 @@ WebSite::WebSite(QString folder, std::shared_ptr<const LiveStand> stand, PathSou
     EnsureWebResources();
 }
 
-WebAnswer WebSite::Serve(const WebRequest& request) {
+WebAnswer WebSite::Serve(const WebRequest& request, const std::function<bool()>& cancelled) {
+    cancelled_ = cancelled;
+    const auto forget = qScopeGuard([this] { cancelled_ = nullptr; });
     using M = QHttpServerRequest::Method;
     if (request.method != M::Get && request.method != M::Head) {
         WebAnswer answer =
@@ -255,6 +258,8 @@ WebAnswer WebSite::KeptOrMade(const QString& key, const WebRequest& request,
     if (found == kept_.end() || found->second.version != version ||
         found->second.host != stand.host) {
         const WebAnswer made = make();
+        if (cancelled_ && cancelled_()) // made from a reading cut short: never kept
+            return {503, kText, "Der Server endet.\n", {}, {}};
         ++made_;
         if (made.status != 200)
             return made;
@@ -279,8 +284,10 @@ RangeQuality WebSite::Range(const StandFigures& stand, QDate first, QDate last) 
         dayCache_.clear();
         cacheHost_ = stand.host;
     }
-    return ReadRangeQuality(folder_, stand.host, first, last, stand.minFailures, &dayCache_)
-        .quality;
+    RangeQualityReading reading = ReadRangeQuality(folder_, stand.host, first, last,
+                                                   stand.minFailures, &dayCache_, cancelled_);
+    daysRead_ += reading.read;
+    return std::move(reading.quality);
 }
 
 WebAnswer WebSite::StaticFile(const QString& resource, const QByteArray& contentType,

@@ -11,8 +11,13 @@
 // by its file's size and time instead. The ETag names that version, so that a client's
 // If-None-Match gets 304 without any work.
 //
-// Threads: made on any thread, then used by one thread only (the web server's), which also
-// reads the files and draws the pictures (fonts need a QGuiApplication in the process).
+// The days' figures of the week pictures are kept per day with their file's size and time
+// (DayQualityCache), for every range asked, so that alternating between ranges reads only the
+// files that changed (today's).
+//
+// Threads: made on any thread, then Serve is called by one thread only (the page worker's),
+// which also reads the files and draws the pictures (fonts need a QGuiApplication in the
+// process). Made and DaysRead from any thread.
 #pragma once
 
 #include "LiveStand.h"
@@ -25,6 +30,7 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,10 +63,14 @@ public:
     WebSite(QString folder, std::shared_ptr<const LiveStand> stand, PathSource path = nullptr,
             Today today = nullptr);
 
-    WebAnswer Serve(const WebRequest& request);
+    // cancelled, when given, is asked while day files are read; true ends the reading, and the
+    // answer is 503 (and not kept).
+    WebAnswer Serve(const WebRequest& request, const std::function<bool()>& cancelled = {});
 
     // Pictures drawn and JSON answers built so far (not those served from what was kept).
     qint64 Made() const { return made_; }
+    // Day files read for the week pictures and their JSON (not those taken from what was kept).
+    qint64 DaysRead() const { return daysRead_; }
 
 private:
     struct Kept {
@@ -91,7 +101,9 @@ private:
     quint64 uses_ = 0;
     QString cacheHost_;
     DayQualityCache dayCache_;
-    qint64 made_ = 0;
+    std::function<bool()> cancelled_; // of the Serve running
+    std::atomic<qint64> made_{0};
+    std::atomic<qint64> daysRead_{0};
 };
 
 // True when a path may name one of the addresses at all: at most kMaxPathBytes, only letters,

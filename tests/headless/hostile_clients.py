@@ -48,8 +48,9 @@ except OSError:
 step("GET after a 1 MB request (%d bytes went out)" % sent, get_metrics())
 big.close()
 
-# One client address gets a burst and then a share a second of new connections: the rest of
-# the crowd is reset at once, before it costs the server anything.
+# One client address gets a burst and then a share a second of new connections; beyond it, its
+# oldest silent connections make room for its new ones (or a new one is reset at once): the
+# crowd never holds more than the server's bound, and another address is still served.
 crowd = []
 reset = 0
 for _ in range(1000):

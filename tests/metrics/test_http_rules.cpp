@@ -1,9 +1,11 @@
 // The metrics server's rules as pure functions: which Host a page other than /metrics
 // answers, the WebHostNames setting, when a connection is closed after its answer, and how
-// many new connections one client address may open.
+// many new connections one client address may open, and which request heads are refused
+// before the HTTP parser sees them.
 #include "metrics/ConnectionRateLimit.h"
 #include "metrics/HostHeaderRule.h"
 #include "metrics/HttpAnswer.h"
+#include "metrics/RequestHeadCheck.h"
 
 #include <QtTest>
 
@@ -126,6 +128,74 @@ private slots:
         QVERIFY(limit.Admit(QHostAddress(QStringLiteral("2001:db8:0:1::1")), 0));
         QCOMPARE(ConnectionRateLimit::KeyOf(QHostAddress(QStringLiteral("::ffff:127.0.0.2"))),
                  ConnectionRateLimit::KeyOf(flood));
+    }
+
+    // A connection's bytes, given whole and byte by byte: the check follows each request's
+    // body by its length, so a header-like line inside a body is no header, and the next
+    // request's head is checked too.
+    void requestHeads_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status");
+        const QByteArray get = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
+        QTest::newRow("plain") << get << 0;
+        QTest::newRow("pipelined") << get + get + get << 0;
+        QTest::newRow("bare line feeds") << QByteArray("GET / HTTP/1.1\nHost: x\n\n") << 0;
+        QTest::newRow("blank line before the request") << "\r\n" + get << 0;
+        QTest::newRow("head not yet whole") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n") << 0;
+        QTest::newRow("body with a header-like line, then a request")
+            << "POST / HTTP/1.1\r\nContent-Length: 40\r\n\r\n"
+               "Content-Length: 1\r\nContent-Length: 2\r\n" +
+                   get
+            << 0;
+        QTest::newRow("second request with two lengths")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"
+                          "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab")
+            << 400;
+        QTest::newRow("escaped letter in the path")
+            << QByteArray("GET /%6detrics HTTP/1.1\r\n\r\n") << 400;
+        QTest::newRow("escaped digit, upper-case hex")
+            << QByteArray("GET /api/tag/%32026-01-01 HTTP/1.1\r\n\r\n") << 400;
+        QTest::newRow("escaped tilde") << QByteArray("GET /%7E HTTP/1.1\r\n\r\n") << 400;
+        QTest::newRow("escaped slash (reserved)")
+            << QByteArray("GET /%2Fmetrics HTTP/1.1\r\n\r\n") << 0;
+        QTest::newRow("escaped letter in the query")
+            << QByteArray("GET /metrics?x=%41 HTTP/1.1\r\n\r\n") << 0;
+        QTest::newRow("lone percent") << QByteArray("GET /%zz HTTP/1.1\r\n\r\n") << 0;
+        QTest::newRow("two equal lengths, blanks around")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 2\r\nCONTENT-LENGTH:2 \r\n\r\nab")
+            << 0;
+        QTest::newRow("length with a sign")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: +2\r\n\r\nab") << 400;
+        QTest::newRow("length as a list")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 2, 2\r\n\r\nab") << 400;
+        QTest::newRow("length too long")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 9999999999999999\r\n\r\n") << 400;
+        QTest::newRow("transfer encoding")
+            << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n") << 400;
+        QTest::newRow("head at the limit")
+            << "GET / HTTP/1.1\r\nX: " + QByteArray(RequestHeadCheck::kMaxHeadBytes - 25, 'a') +
+                   "\r\n\r\n"
+            << 0;
+        QTest::newRow("head beyond the limit, unfinished")
+            << "GET / HTTP/1.1\r\nX: " + QByteArray(RequestHeadCheck::kMaxHeadBytes, 'a') << 431;
+        QTest::newRow("second head beyond the limit")
+            << get + "GET / HTTP/1.1\r\nX: " + QByteArray(RequestHeadCheck::kMaxHeadBytes, 'a')
+            << 431;
+        QTest::newRow("long body is no head")
+            << "POST / HTTP/1.1\r\nContent-Length: 20000\r\n\r\n" + QByteArray(20000, 'a') + get
+            << 0;
+    }
+    void requestHeads() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        QCOMPARE(bytes.size() > RequestHeadCheck::kMaxHeadBytes || status != 431, true);
+        RequestHeadCheck whole;
+        QCOMPARE(whole.Feed(bytes), status);
+        RequestHeadCheck byByte;
+        int last = 0;
+        for (const char c : bytes)
+            last = byByte.Feed(QByteArrayView(&c, 1));
+        QCOMPARE(last, status);
     }
 
     void rememberedAddressesStayBounded() {

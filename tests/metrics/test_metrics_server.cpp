@@ -4,6 +4,7 @@
 #include "metrics/BoundedTcpServer.h"
 #include "metrics/ConnectionRateLimit.h"
 #include "metrics/MetricsServer.h"
+#include "metrics/RequestHeadCheck.h"
 
 #include <QTcpSocket>
 #include <QtTest>
@@ -225,37 +226,160 @@ private slots:
         QCOMPARE(served, 20);
     }
 
-    // One address that opens connection after connection: its first ones (a burst) are kept,
-    // the ones beyond its share are closed at once by the server, the newest first, not the
-    // oldest (as making room for new connections would).
+    // One address that opens connection after connection and sends nothing: once it is over
+    // its share of new connections, each new one closes its oldest silent connection, so its
+    // newest are served (a scraper's among them) and it never holds more than before.
     void oneAddressGetsItsShareOfNewConnections() {
-        constexpr int kCount = 100;
+        const QHostAddress from(QStringLiteral("127.0.0.3"));
         std::vector<std::unique_ptr<QTcpSocket>> crowd;
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < kCount; ++i) {
-            crowd.push_back(std::make_unique<QTcpSocket>());
-            crowd.back()->bind(QHostAddress(QStringLiteral("127.0.0.3")));
-            crowd.back()->connectToHost(QHostAddress::LocalHost, server_->Port());
-            crowd.back()->waitForConnected(kDeadlineMs); // a refused one may be reset already
-        }
-        const qint64 seconds = clock.elapsed() / 1000 + 1;
-        if (seconds > 3)
-            QSKIP("connecting took too long to tell a share from its refill");
-        const auto closed = [&] {
+        const auto open = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                crowd.push_back(std::make_unique<QTcpSocket>());
+                crowd.back()->bind(from);
+                crowd.back()->connectToHost(QHostAddress::LocalHost, server_->Port());
+                crowd.back()->waitForConnected(kDeadlineMs); // a refused one may be reset already
+            }
+        };
+        const auto closed = [&](size_t first, size_t last) {
             int count = 0;
-            for (auto& socket : crowd) {
-                socket->waitForReadyRead(0);
-                count += socket->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+            for (size_t i = first; i < last; ++i) {
+                crowd[i]->waitForReadyRead(0);
+                count += crowd[i]->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
             }
             return count;
         };
-        const int refusedAtLeast =
-            kCount - ConnectionRateLimit::kBurst - int(seconds) * ConnectionRateLimit::kPerSecond;
-        QTRY_VERIFY_WITH_TIMEOUT(closed() >= refusedAtLeast, 2000);
-        for (int i = 0; i < ConnectionRateLimit::kBurst; ++i)
-            QVERIFY2(crowd[size_t(i)]->state() == QAbstractSocket::ConnectedState,
-                     qPrintable(QString::number(i)));
+        constexpr int kFirst = ConnectionRateLimit::kBurst;
+        open(kFirst); // the whole burst: all kept
+        QTRY_COMPARE_WITH_TIMEOUT(server_->OpenConnections(), kFirst, kDeadlineMs);
+        // The rule's age, not a condition: the burst's connections become silent ones.
+        QTest::qWait(int(BoundedTcpServer::kSilentAfterMs) + 100);
+        QElapsedTimer clock;
+        clock.start();
+        constexpr int kSecond = 30;
+        open(kSecond);
+        // Beyond the share refilled meanwhile, each new connection made room.
+        const int overShare = kSecond -
+                              int((clock.elapsed() + BoundedTcpServer::kSilentAfterMs + 200) *
+                                  ConnectionRateLimit::kPerSecond / 1000) -
+                              1;
+        if (overShare <= 0)
+            QSKIP("connecting took too long to go beyond the share");
+        QTRY_VERIFY_WITH_TIMEOUT(closed(0, kFirst) >= overShare, 2000);
+        QCOMPARE(closed(kFirst, kFirst + kSecond), 0);
+        QCOMPARE(crowd.front()->state(), QAbstractSocket::UnconnectedState); // oldest first
+        QVERIFY(server_->OpenConnections() <= kFirst + kSecond - overShare);
+    }
+
+    // Another process on the scraper's own address opens and closes connections (or opens and
+    // keeps them, silent) many times a second; the scraper, asking at its interval from the
+    // same address, is never refused.
+    void aChurnOnTheScrapersAddressDoesNotLockItOut_data() {
+        QTest::addColumn<int>("perSecond");
+        QTest::addColumn<bool>("keepsThem");
+        QTest::newRow("30 a second, closed") << 30 << false;
+        QTest::newRow("100 a second, closed") << 100 << false;
+        QTest::newRow("100 a second, kept silent") << 100 << true;
+    }
+    void aChurnOnTheScrapersAddressDoesNotLockItOut() {
+        QFETCH(int, perSecond);
+        QFETCH(bool, keepsThem);
+        const quint16 port = server_->Port();
+        std::atomic<bool> stop{false};
+        std::atomic<int> churned{0};
+        std::thread churn([&] {
+            std::vector<int> kept;
+            const auto next = std::chrono::milliseconds(1000 / perSecond);
+            auto due = std::chrono::steady_clock::now();
+            while (!stop) {
+                const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(port);
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+                    ++churned;
+                if (keepsThem && fd >= 0 && kept.size() < 500)
+                    kept.push_back(fd);
+                else if (fd >= 0)
+                    close(fd);
+                due += next;
+                std::this_thread::sleep_until(due);
+            }
+            for (const int fd : kept)
+                close(fd);
+        });
+        const auto endChurn = qScopeGuard([&] {
+            stop = true;
+            churn.join();
+        });
+        // The churn has run for a while (longer than a burst of the old share lasts) first.
+        QTRY_VERIFY_WITH_TIMEOUT(churned >= 2 * perSecond, kDeadlineMs);
+        int served = 0;
+        for (int i = 0; i < 20; ++i) {
+            served += Ask(port, Get("/metrics", "Connection: close\r\n"), QHostAddress::LocalHost)
+                                  .status == 200
+                          ? 1
+                          : 0;
+            QTest::qWait(100); // the scraper's interval (its pace, not a condition)
+        }
+        qInfo("%d churned connections, %d of 20 scrapes served", int(churned), served);
+        QCOMPARE(served, 20);
+    }
+
+    // What the HTTP parser lets through is answered before it parses: a head over the limit
+    // with 431, a Content-Length that is not a plain number or given twice with different
+    // values with 400 (and the connection closed after either); a path that the URL parser
+    // would read as another ("/%6detrics" as /metrics) is refused before routing and the Host
+    // rule judge it, so both decide on the path that was sent.
+    void httpDetails_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        const QByteArray post = "POST /metrics HTTP/1.1\r\nHost: x\r\n";
+        QTest::newRow("two differing lengths")
+            << post + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd" << 400;
+        QTest::newRow("two equal lengths")
+            << post + "Content-Length: 3\r\ncontent-length: 3\r\n\r\nabc" << 405;
+        QTest::newRow("length -1") << Get("/metrics", "Content-Length: -1\r\n") << 400;
+        QTest::newRow("length not a number") << Get("/metrics", "Content-Length: 3x\r\n") << 400;
+        QTest::newRow("length empty") << Get("/metrics", "Content-Length:\r\n") << 400;
+        QTest::newRow("chunked body") << post + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
+                                      << 400;
+        QTest::newRow("head over the limit")
+            << Get("/metrics",
+                   "X-Pad: " + QByteArray(RequestHeadCheck::kMaxHeadBytes, 'a') + "\r\n")
+            << 431;
+        QTest::newRow("head within the limit")
+            << Get("/metrics",
+                   "X-Pad: " + QByteArray(RequestHeadCheck::kMaxHeadBytes - 100, 'a') + "\r\n")
+            << 200;
+        QTest::newRow("encoded metrics path, foreign Host")
+            << QByteArray("GET /%6detrics HTTP/1.1\r\nHost: evil.example\r\n\r\n") << 400;
+        QTest::newRow("encoded metrics path, own Host")
+            << QByteArray("GET /%6detrics HTTP/1.1\r\nHost: localhost\r\n\r\n") << 400;
+        QTest::newRow("encoded slash before metrics, foreign Host")
+            << QByteArray("GET /%2Fmetrics HTTP/1.1\r\nHost: evil.example\r\n\r\n") << 421;
+        QTest::newRow("metrics path, foreign Host")
+            << QByteArray("GET /metrics HTTP/1.1\r\nHost: evil.example\r\n\r\n") << 200;
+    }
+    void httpDetails() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server_->Port());
+        QVERIFY(socket.waitForConnected(kDeadlineMs));
+        socket.write(request);
+        QByteArray data;
+        QTRY_VERIFY_WITH_TIMEOUT((data += socket.readAll()).contains("\r\n\r\n") ||
+                                     socket.state() != QAbstractSocket::ConnectedState,
+                                 kDeadlineMs);
+        data += socket.readAll();
+        QVERIFY2(data.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '),
+                 data.left(200).constData());
+        if (status == 400 || status == 431) {
+            QVERIFY(data.contains("Connection: close\r\n"));
+            QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState,
+                                      kDeadlineMs);
+        }
     }
 
     void silentConnectionsDoNotHoldUpAScrape() {

@@ -7,12 +7,14 @@
 #include "ImageDifferences.h"
 #include "TempFolder.h"
 #include "history/DayLogReader.h"
+#include "metrics/BoundedTcpServer.h"
 #include "metrics/HttpAnswer.h"
 #include "metrics/MetricsServer.h"
 #include "pictures/PastDayChart.h"
 #include "pictures/PathTimelinePicture.h"
 #include "quality/LogTime.h"
 #include "quality/RangeQualityReader.h"
+#include "web/PageWorker.h"
 #include "web/WebPageServer.h"
 
 #include <QGuiApplication>
@@ -23,7 +25,10 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -62,7 +67,37 @@ class TestWebServer : public QObject {
     std::shared_ptr<WebSite> site_;
     std::unique_ptr<MetricsBoard> board_;
     std::unique_ptr<MetricsServer> server_;
-    std::optional<PathSnapshot> path_;
+    // The path source's snapshot, and a gate that can hold the page worker inside it (a page
+    // that takes long to make).
+    struct PathGate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<PathSnapshot> path;
+        bool hold = false;
+        int entered = 0;
+    } gate_;
+
+    std::optional<PathSnapshot> PathNow() {
+        std::unique_lock lock(gate_.mutex);
+        ++gate_.entered;
+        gate_.changed.notify_all();
+        // Bounded, so that a server that waits for this page cannot hang the test.
+        gate_.changed.wait_for(lock, std::chrono::seconds(20), [this] { return !gate_.hold; });
+        return gate_.path;
+    }
+    void SetPath(const std::optional<PathSnapshot>& path) {
+        std::lock_guard lock(gate_.mutex);
+        gate_.path = path;
+    }
+    void Hold(bool hold) {
+        std::lock_guard lock(gate_.mutex);
+        gate_.hold = hold;
+        gate_.changed.notify_all();
+    }
+    int Entered() {
+        std::lock_guard lock(gate_.mutex);
+        return gate_.entered;
+    }
 
     QDate Day(int back) const { return today_.addDays(-back); }
     quint16 Port() const { return server_->Port(); }
@@ -92,7 +127,7 @@ private slots:
         QVERIFY(WriteLogDay(folder_.Path(), kHost, Day(1),
                             LogDayBytes("0+300/60/12 18000+300/60/40 86220+3/60/x")));
         QVERIFY(WriteLogDay(folder_.Path(), kHost, Day(0), LogDayBytes("0+4/60/x 240+30/60/20")));
-        site_ = std::make_shared<WebSite>(folder_.Path(), stand_, [this] { return path_; });
+        site_ = std::make_shared<WebSite>(folder_.Path(), stand_, [this] { return PathNow(); });
         board_ = std::make_unique<MetricsBoard>();
         server_ = std::make_unique<MetricsServer>(*board_);
         QVERIFY(server_->Start(QHostAddress::LocalHost, 0, {}, ServeWebSite(site_)));
@@ -196,7 +231,7 @@ private slots:
         QTest::newRow("climbing in a day")
             << QByteArray("/tag/../../../etc/passwd") << 404 << QByteArray();
         QTest::newRow("encoded dots")
-            << QByteArray("/%2e%2e/%2e%2e/%2e%2e/etc/passwd") << 404 << QByteArray();
+            << QByteArray("/%2e%2e/%2e%2e/%2e%2e/etc/passwd") << 400 << QByteArray();
         QTest::newRow("encoded slash")
             << QByteArray("/tag/..%2f..%2fetc%2fpasswd") << 404 << QByteArray();
         QTest::newRow("double slash") << QByteArray("//etc/passwd") << 404 << QByteArray();
@@ -441,10 +476,10 @@ private slots:
         snapshot.rounds = 60;
         snapshot.timelines.push_back({1, {lost}});
         QCOMPARE(Get("/bild/strecke.png").status, 404); // no path traced: no picture
-        server_->RunOnServingThread([&] { path_ = snapshot; });
+        SetPath(snapshot);
         const QJsonObject json = JsonOf(Get("/api/strecke"));
         const Reply picture = Get("/bild/strecke.png");
-        server_->RunOnServingThread([&] { path_.reset(); });
+        SetPath(std::nullopt);
         // The path's picture is the window's timeline of the same snapshot, pixel for pixel.
         QCOMPARE(picture.status, 200);
         QCOMPARE(picture.Header("Content-Type"), QByteArray("image/png"));
@@ -557,6 +592,143 @@ private slots:
         QCOMPARE(changed.status, 200);
         QVERIFY(changed.Header("ETag") != tag);
         QCOMPARE(Made(), made + 1);
+    }
+
+    // A page that takes long to make (the path's figures, held back here) holds up neither
+    // /metrics nor the connection's order: a scrape is answered meanwhile, the page's client
+    // gets its answers in the order it asked, and one client has at most PageWorker::kPerClient
+    // pages waiting or being made (503 with Retry-After beyond, at once).
+    void aSlowPageHoldsUpNeitherMetricsNorOtherClients() {
+        const QHostAddress client(QStringLiteral("127.0.2.1"));
+        const int enteredBefore = Entered();
+        Hold(true);
+        const auto release = qScopeGuard([this] { Hold(false); });
+        QTcpSocket pipelined;
+        pipelined.bind(client);
+        pipelined.connectToHost(QHostAddress::LocalHost, Port());
+        QVERIFY(pipelined.waitForConnected(kDeadlineMs));
+        pipelined.write(Request("GET", "/api/strecke") + Request("GET", "/metrics"));
+        QTRY_VERIFY_WITH_TIMEOUT(Entered() > enteredBefore, kDeadlineMs);
+
+        QCOMPARE(Ask(Port(), Request("GET", "/metrics")).status, 200);
+
+        constexpr int kMore = 8;
+        std::vector<std::unique_ptr<QTcpSocket>> more;
+        for (int i = 0; i < kMore; ++i) {
+            more.push_back(std::make_unique<QTcpSocket>());
+            more.back()->bind(client);
+            more.back()->connectToHost(QHostAddress::LocalHost, Port());
+            QVERIFY(more.back()->waitForConnected(kDeadlineMs));
+            more.back()->write(Request("GET", "/api/strecke"));
+        }
+        std::vector<QByteArray> answers(kMore);
+        const auto refused = [&] {
+            int count = 0;
+            for (int i = 0; i < kMore; ++i) {
+                more[size_t(i)]->waitForReadyRead(10);
+                answers[size_t(i)] += more[size_t(i)]->readAll();
+                count += answers[size_t(i)].startsWith("HTTP/1.1 503") ? 1 : 0;
+            }
+            return count;
+        };
+        // One page of this client is being made: kPerClient - 1 more are taken.
+        const int taken = PageWorker::kPerClient - 1;
+        QTRY_COMPARE_WITH_TIMEOUT(refused(), kMore - taken, kDeadlineMs);
+        for (const QByteArray& answer : answers)
+            if (answer.startsWith("HTTP/1.1 503"))
+                QVERIFY2(answer.contains("Retry-After: 1\r\n"), answer.constData());
+        QCOMPARE(Ask(Port(), Request("GET", "/metrics")).status, 200);
+
+        Hold(false);
+        QByteArray data;
+        QTRY_VERIFY_WITH_TIMEOUT((data += pipelined.readAll()).count("HTTP/1.1 200") == 2,
+                                 kDeadlineMs);
+        const qsizetype second = data.indexOf("HTTP/1.1 200", 1);
+        QVERIFY2(data.left(second).contains("Content-Type: application/json"), data.constData());
+        QVERIFY2(data.mid(second).contains("Content-Type: text/plain; version=0.0.4"),
+                 data.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            refused() +
+                [&] {
+                    int served = 0;
+                    for (const QByteArray& answer : answers)
+                        served += answer.startsWith("HTTP/1.1 200") ? 1 : 0;
+                    return served;
+                }(),
+            kMore, kDeadlineMs);
+    }
+
+    // A page that takes longer to make than a connection may live (a year of cold logs on a
+    // busy machine) is still answered: the connection waits for its answer.
+    void aPageSlowerThanTheConnectionsLifetimeIsAnswered() {
+        const int enteredBefore = Entered();
+        Hold(true);
+        const auto release = qScopeGuard([this] { Hold(false); });
+        QTcpSocket socket;
+        socket.bind(NextClientAddress());
+        socket.connectToHost(QHostAddress::LocalHost, Port());
+        QVERIFY(socket.waitForConnected(kDeadlineMs));
+        socket.write(Request("GET", "/api/strecke"));
+        QTRY_VERIFY_WITH_TIMEOUT(Entered() > enteredBefore, kDeadlineMs);
+        // The rule's time, not a condition: past the lifetime of any other connection.
+        QTest::qWait(BoundedTcpServer::kConnectionLifetimeMs + 500);
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        Hold(false);
+        QByteArray data;
+        QTRY_VERIFY_WITH_TIMEOUT((data += socket.readAll()).contains("\r\n\r\n{"), kDeadlineMs);
+        QVERIFY2(data.startsWith("HTTP/1.1 200"), data.constData());
+    }
+
+    // A client that alternates between ranges finds every day it asked for before kept: only
+    // the days never read are read (a week inside the year reads nothing new, the year again
+    // nothing either), also when a new measurement makes the answers themselves new.
+    void alternatingRangesReadEachDayOnce() {
+        TempFolder folder;
+        const QList<int> daysBack{0, 1, 20, 200};
+        for (const int back : daysBack)
+            QVERIFY(WriteLogDay(folder.Path(), kHost, Day(back), LogDayBytes("0+30/60/r")));
+        auto stand = std::make_shared<LiveStand>();
+        StandFigures figures;
+        figures.host = kHost;
+        stand->Set(figures);
+        WebSite site(folder.Path(), stand, nullptr, [this] { return today_; });
+        const auto ask = [&](int days) {
+            figures.number += 1;
+            stand->Set(figures);
+            WebRequest request;
+            request.path = "/api/wochen";
+            request.query = QUrlQuery(QStringLiteral("tage=%1&nach=verlust").arg(days));
+            return site.Serve(request).status == 200 ? site.DaysRead() : -1;
+        };
+        QCOMPARE(ask(365), qint64(daysBack.size()));
+        QCOMPARE(ask(7), qint64(daysBack.size()));
+        QCOMPARE(ask(365), qint64(daysBack.size()));
+        QCOMPARE(ask(30), qint64(daysBack.size()));
+        QCOMPARE(ask(365), qint64(daysBack.size()));
+    }
+
+    // A reading cut short (the server ending) gives 503, and neither its answer nor a day it
+    // did not read is kept: the next request reads them and answers as a fresh site does.
+    void aCancelledReadingIsNeitherAnsweredNorKept() {
+        TempFolder folder;
+        for (const int back : {0, 1, 20})
+            QVERIFY(WriteLogDay(folder.Path(), kHost, Day(back), LogDayBytes("0+30/60/r")));
+        auto stand = std::make_shared<LiveStand>();
+        StandFigures figures;
+        figures.host = kHost;
+        figures.number = 7;
+        stand->Set(figures);
+        WebRequest request;
+        request.path = "/api/wochen";
+        request.query = QUrlQuery(QStringLiteral("tage=365&nach=verlust"));
+        WebSite site(folder.Path(), stand, nullptr, [this] { return today_; });
+        QCOMPARE(site.Serve(request, [] { return true; }).status, 503);
+        QCOMPARE(site.DaysRead(), qint64(0));
+        const WebAnswer after = site.Serve(request);
+        QCOMPARE(after.status, 200);
+        QCOMPARE(site.DaysRead(), qint64(3));
+        WebSite fresh(folder.Path(), stand, nullptr, [this] { return today_; });
+        QCOMPARE(after.body, fresh.Serve(request).body);
     }
 
     // The heatmap at each range and colouring is a picture of its own, kept apart.
