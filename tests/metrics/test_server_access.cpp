@@ -348,5 +348,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerAccess)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestServerAccess)
 #include "test_server_access.moc"

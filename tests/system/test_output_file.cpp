@@ -305,5 +305,6 @@ void TestOutputFile::FailuresInGerman() {
     QCOMPARE(Snapshot(folder.Path()), QStringList{QStringLiteral("zu")});
 }
 
-QTEST_MAIN(TestOutputFile)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestOutputFile)
 #include "test_output_file.moc"

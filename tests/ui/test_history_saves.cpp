@@ -247,5 +247,6 @@ void TestHistorySaves::SavedAndOpened() {
     QCOMPARE(w.opener.opened, QStringList{path});
 }
 
-QTEST_MAIN(TestHistorySaves)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestHistorySaves)
 #include "test_history_saves.moc"

@@ -84,5 +84,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowServerAccess)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_MAIN(TestWindowServerAccess)
 #include "test_window_server_access.moc"
