@@ -123,7 +123,7 @@ int main(int argc, char* argv[]) {
     // The history window's outage list and figures of the range.
     {
         const Step step;
-        const RangeQualityReading reading = ReadRangeQuality(folder, host, first, last, 3);
+        const RangeQualityReading reading = ReadRangeQuality(folder, host, first, last, {});
         step.Print("outages and figures (ReadRangeQuality, 2 threads)");
         std::printf("    %zu outages, %zu stretches not measured, availability %.3f %%\n",
                     reading.quality.outages.size(), reading.quality.unmeasured.size(),
@@ -133,7 +133,7 @@ int main(int argc, char* argv[]) {
     const QString pdf = folder + QStringLiteral("bericht.pdf");
     {
         const Step step;
-        const ReportContent content = ReadReportContent(folder, host, first, last, 3);
+        const ReportContent content = ReadReportContent(folder, host, first, last, {});
         const double read = (Bench::MonotonicUs() - step.wall0) / 1000.0;
         const QString error = WriteReportPdf(pdf, content);
         const double all = (Bench::MonotonicUs() - step.wall0) / 1000.0;

@@ -1,9 +1,9 @@
 #include "ReportCommand.h"
 
 #include "ReportPdf.h"
-#include "alerts/NotifyAfterSetting.h"
 #include "common/TrimBlanks.h"
 #include "history/HostLogFiles.h"
+#include "quality/OutageRule.h"
 #include "system/LoadSettings.h"
 
 #include <QFileInfo>
@@ -64,9 +64,7 @@ ReportOutcome RunReportCommand(const ReportRequest& request, const QString& fold
         profile.ReadProfileString(QStringLiteral("Options"), QStringLiteral("Server"),
                                   QString::fromLatin1(kPlaceholderHostName), settingsPath));
     const QString host = request.host.isEmpty() ? settingsHost : TrimBlanks(request.host);
-    qint64 minFailures = ReadNotifyAfter(profile);
-    if (minFailures < 1) // notifications off: outages still count from the usual three
-        minFailures = kDefaultNotifyAfter;
+    const OutageRule rule = ReadOutageRule(profile);
 
     bool anyFile = false;
     for (const HostLogFile& file : ListHostLogFiles(folder, host))
@@ -76,7 +74,7 @@ ReportOutcome RunReportCommand(const ReportRequest& request, const QString& fold
                 QStringLiteral("Keine Protokolldatei von %1 vom %2 bis %3 in %4.")
                     .arg(host, DayText(*from), DayText(*to), folder)};
 
-    const ReportContent content = ReadReportContent(folder, host, *from, *to, minFailures);
+    const ReportContent content = ReadReportContent(folder, host, *from, *to, rule);
     const QString error = WriteReportPdf(request.target, content);
     if (!error.isEmpty())
         return {kReportExitFailed, error};

@@ -279,8 +279,7 @@ RangeQuality WebSite::Range(const StandFigures& stand, QDate first, QDate last) 
         dayCache_.clear();
         cacheHost_ = stand.host;
     }
-    return ReadRangeQuality(folder_, stand.host, first, last, stand.minFailures, &dayCache_)
-        .quality;
+    return ReadRangeQuality(folder_, stand.host, first, last, stand.rule, &dayCache_).quality;
 }
 
 WebAnswer WebSite::StaticFile(const QString& resource, const QByteArray& contentType,

@@ -141,7 +141,7 @@ void TestReport::initTestCase() {
     WriteFixture(fixture_.Path());
     pdf_ = fixture_.File(QStringLiteral("bericht.pdf"));
     const QString error =
-        WriteReportPdf(pdf_, ReadReportContent(fixture_.Path(), kHost, kFirst, kLast, 3));
+        WriteReportPdf(pdf_, ReadReportContent(fixture_.Path(), kHost, kFirst, kLast, {}));
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 

@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(reply.status, 200);
         const QJsonObject json = JsonOf(reply);
         const RangeQuality range =
-            ReadRangeQuality(folder_.Path(), kHost, day.addDays(-1), day.addDays(1), 3).quality;
+            ReadRangeQuality(folder_.Path(), kHost, day.addDays(-1), day.addDays(1), {}).quality;
         const DayQuality* quality = range.Day(day);
         QCOMPARE(json["datum"].toString(), day.toString(Qt::ISODate));
         QCOMPARE(json["host"].toString(), kHost);
@@ -356,7 +356,7 @@ private slots:
         const QJsonArray list = json["liste"].toArray();
         QCOMPARE(list.size(), 7);
         const RangeQuality range =
-            ReadRangeQuality(folder_.Path(), kHost, Day(6), Day(0), 3).quality;
+            ReadRangeQuality(folder_.Path(), kHost, Day(6), Day(0), {}).quality;
         for (int i = 0; i < 7; ++i) {
             const QDate day = Day(6 - i);
             QCOMPARE(list[i]["datum"].toString(), day.toString(Qt::ISODate));
