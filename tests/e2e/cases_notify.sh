@@ -235,7 +235,8 @@ Case_notify_down_and_back() {
     NtCallsWith 1 "$down" && [ "$NT_CALLS" = 1 ] || Fail "repeated notifications while down: $E2E_WHY"
 
     NtIgnoreEchoes 0
-    WaitFor 20 "one \"antwortet wieder\" notification" NtCallsWith 1 "$back"
+    # The return is told once it is sure: after as many replies as the window holds (20).
+    WaitFor 45 "one \"antwortet wieder\" notification" NtCallsWith 1 "$back"
     WaitFor 10 "the tray icon back to normal" NtTrayNotRed
     rows=$(RowCount "$log")
     WaitFor 20 "two more rows" LogHasRows "$log" $((rows + 2))
