@@ -100,22 +100,22 @@ LineChange LineWatch::Feed(const MeasurementOutcome& outcome) {
     return change;
 }
 
-qint32 LineWatch::RunNeeded(const MeasurementOutcome& outcome) const {
+qint32 LineWatch::RunNeeded(const MeasurementOutcome& outcome, qint32& cap) const {
+    cap = qMax(options_.minSamples, window_.Counts().measurements);
     if (outcome.GotReply())
         return 0;
-    const double loss = window_.LossBeforeRun(reach_.FailuresInRow());
-    const qint32 cap = qMax(options_.minSamples, window_.Counts().measurements);
-    return OutageRunLength(loss, cap);
+    return OutageRunLength(window_.LossBeforeRun(reach_.FailuresInRow()), cap);
 }
 
 void LineWatch::WentDown(const MeasurementOutcome& outcome, const ReachabilityChange& reach,
-                         LineChange& change) {
+                         qint32 cap, LineChange& change) {
     const qint32 run = reach_.FailuresInRow();
     window_.MarkNewestAsOutage(run);
     Down down;
     down.firstFailure = reach.firstFailure;
     down.end = EndOf(outcome);
     down.failures = run;
+    down.cap = cap;
     down.announced = reach.announce;
     down_ = down;
     change.reach = reach;
@@ -123,12 +123,13 @@ void LineWatch::WentDown(const MeasurementOutcome& outcome, const ReachabilityCh
 }
 
 void LineWatch::FeedUp(const MeasurementOutcome& outcome, bool reply, LineChange& change) {
-    const ReachabilityChange reach = reach_.Feed(outcome, RunNeeded(outcome));
+    qint32 cap = 0;
+    const ReachabilityChange reach = reach_.Feed(outcome, RunNeeded(outcome, cap));
     window_.Add(outcome.time.toSecsSinceEpoch(), reply ? outcome.roundTripMs : -1, false);
     if (reach.kind == Reachability::WentDown) {
         // The run's earlier failures counted in the bad stretch when they came.
         CountBad(-(reach_.FailuresInRow() - 1), -(reach_.FailuresInRow() - 1));
-        WentDown(outcome, reach, change);
+        WentDown(outcome, reach, cap, change);
         return;
     }
     CountBad(1, reply ? 0 : 1);
@@ -152,7 +153,8 @@ void LineWatch::FeedDown(const MeasurementOutcome& outcome, bool reply, LineChan
         down.replyMs = outcome.roundTripMs;
         down.downSeconds = reach.downSeconds;
     } else {
-        const ReachabilityChange reach = reach_.Feed(outcome, RunNeeded(outcome));
+        qint32 cap = 0;
+        const ReachabilityChange reach = reach_.Feed(outcome, RunNeeded(outcome, cap));
         if (reach.kind == Reachability::WentDown) {
             // Silent again before the return was sure: the outage before stands, and a new one
             // begins in the same episode.
@@ -162,7 +164,7 @@ void LineWatch::FeedDown(const MeasurementOutcome& outcome, bool reply, LineChan
             down.probationFailures -= run - 1;
             change.outageEnded = OutageFacts{down.firstFailure, down.end, down.failures};
             CountBad(down.probation, down.probationFailures);
-            WentDown(outcome, reach, change);
+            WentDown(outcome, reach, cap, change);
             return;
         }
     }
@@ -175,7 +177,7 @@ void LineWatch::FeedDown(const MeasurementOutcome& outcome, bool reply, LineChan
 void LineWatch::Decide(const MeasurementOutcome& outcome, LineChange& change) {
     const Down& down = *down_;
     const qint32 cap = qMax(options_.minSamples, window_.Counts().measurements);
-    if (down.failures >= cap) { // more than any loss the window can hold explains
+    if (down.failures >= qMin(cap, down.cap)) { // more than any loss the window explains
         Confirm(outcome, change);
         return;
     }

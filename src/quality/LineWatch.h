@@ -116,6 +116,7 @@ private:
         QDateTime firstFailure;
         QDateTime end; // of the last failure
         qint32 failures = 0;
+        qint32 cap = 0; // the longest run the window could explain when it went down
         bool announced = false;
         bool returning = false; // a reply came; whether it is a return is not yet sure
         QDateTime firstReply;
@@ -128,8 +129,9 @@ private:
 
     void FeedUp(const MeasurementOutcome& outcome, bool reply, LineChange& change);
     void FeedDown(const MeasurementOutcome& outcome, bool reply, LineChange& change);
-    qint32 RunNeeded(const MeasurementOutcome& outcome) const;
-    void WentDown(const MeasurementOutcome& outcome, const ReachabilityChange& reach,
+    // The run that makes an outage now, and the most the window can ask for (its cap).
+    qint32 RunNeeded(const MeasurementOutcome& outcome, qint32& cap) const;
+    void WentDown(const MeasurementOutcome& outcome, const ReachabilityChange& reach, qint32 cap,
                   LineChange& change);
     void Decide(const MeasurementOutcome& outcome, LineChange& change);
     void Confirm(const MeasurementOutcome& outcome, LineChange& change);

@@ -177,6 +177,10 @@ private slots:
         row("silent again before the return is sure", "", 1, ".*300 x*8 .*5 x*8 .*30", "D D U",
             "gut");
         row("a 30 s interval: sure after one window length", "", 30, ".*20 x*4 .*11", "D U", "gut");
+        // Down when the run filled the window: its return is sure at the first reply.
+        row("a dead host in a lossy stretch, short window",
+            "LossWindowMinutes=0.25 LossMinSamples=15", 1, ".*30 L40*60 x*20 .", "B D U",
+            "schlecht");
         row("loss trigger off: every run of three is an outage", "LossBadPercent=0", 1,
             ".*300 xxx ..x.x... .*30", "D U", "gut");
     }
@@ -200,6 +204,8 @@ private slots:
                 o.latencyBadMs = qint32(value), o.latencyGoodMs = qint32(value * 0.8);
             else if (key == QLatin1String("LossWindowMinutes"))
                 o.windowSeconds = qint32(value * 60);
+            else if (key == QLatin1String("LossMinSamples"))
+                o.minSamples = qint32(value);
             else if (key == QLatin1String("NotifyAfter"))
                 notifyAfter = qint32(value);
             else
