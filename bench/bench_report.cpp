@@ -124,10 +124,11 @@ int main(int argc, char* argv[]) {
     {
         const Step step;
         const RangeQualityReading reading = ReadRangeQuality(folder, host, first, last, {});
-        step.Print("outages and figures (ReadRangeQuality, 2 threads)");
-        std::printf("    %zu outages, %zu stretches not measured, availability %.3f %%\n",
-                    reading.quality.outages.size(), reading.quality.unmeasured.size(),
-                    reading.quality.AvailabilityPercent());
+        step.Print("outages and figures (ReadRangeQuality: replay, one file read ahead)");
+        std::printf("    %zu outages, %zu bad stretches, %zu stretches not measured, "
+                    "availability %.3f %%\n",
+                    reading.quality.outages.size(), reading.quality.badStretches.size(),
+                    reading.quality.unmeasured.size(), reading.quality.AvailabilityPercent());
     }
     // The report in this process.
     const QString pdf = folder + QStringLiteral("bericht.pdf");

@@ -271,8 +271,8 @@ lossy_line)
     [ "$(grep -c 'Echolotse: ' "$work/stdout.txt")" = 4 ] || fail "more than the four changes of state"
     ;;
 lossy_from_start)
-    # A line that loses 30 % at random from its first seconds on, and whose first three replies
-    # are lost (the first rule drops them, the second a random 30 % of all): "antwortet nicht"
+    # A line that begins to lose 30 % at random, and whose first three lost replies come in a
+    # row (the first rule drops three, the second a random 30 % of all): "antwortet nicht"
     # at the third, then, as the loss after the first reply
     # shows it was no outage, "– NN % Verlust in den letzten N Sekunden" counted from the run's
     # first failure (the run in it), and never "antwortet wieder" while the line stays lossy.
@@ -286,9 +286,11 @@ lossy_from_start)
     state_is() { curl -sf "http://127.0.0.1:$port/metrics" | grep -qxF "echolotse_state{host=\"127.0.0.1\",state=\"$1\"} 1"; }
     nft add table inet lossy
     nft add chain inet lossy input '{ type filter hook input priority 0; }'
+    start_program
+    # The loss begins once the program measures steadily (its start may delay a reply).
+    wait_for 20 rows_at_least 5 || fail "no five log rows"
     nft add rule inet lossy input icmp type echo-reply numgen inc mod 1000000 '<' 3 drop
     nft add rule inet lossy input icmp type echo-reply numgen random mod 100 '<' 30 drop
-    start_program
     wait_for 20 said '127.0.0.1 antwortet nicht' || fail "the first three failures were not down"
     wait_for 30 said '% Verlust in den letzten' || fail "the down state did not become schlecht: $(tail -n 5 "$work/stdout.txt")"
     state_is schlecht || fail "metrics do not say schlecht"

@@ -10,6 +10,7 @@
 #include "quality/RangeQualityReader.h"
 #include "results/PingLog.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -42,9 +43,8 @@ qint64 At(int day, qint32 hour, qint32 minute, qint32 second = 0) {
 Month Generate() {
     Month month;
     month.planted = {
-        {At(2, 10, 0), 8, false},     {At(6, 14, 30), 30, false},
-        {At(11, 3, 0), 7200, false},  {At(14, 20, 0), 180, true},
-        {At(19, 9, 15), 4, false},    {At(24, 23, 59, 50), 20, false},
+        {At(2, 10, 0), 8, false},   {At(6, 14, 30), 30, false}, {At(11, 3, 0), 7200, false},
+        {At(14, 20, 0), 180, true}, {At(19, 9, 15), 4, false},  {At(24, 23, 59, 50), 20, false},
     };
     std::mt19937 random(20260601);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
@@ -96,17 +96,19 @@ bool WriteDay(const QString& folder, const DaySampleSet& day) {
 }
 
 QString Text(const Outage& o) {
-    return QStringLiteral("%1 (%2 s, %3)").arg(MomentText(o.start)).arg(o.DurationSeconds()).arg(
-        o.failures);
+    return QStringLiteral("%1 (%2 s, %3)")
+        .arg(MomentText(o.start))
+        .arg(o.DurationSeconds())
+        .arg(o.failures);
 }
 
 QString Text(const BadStretch& b) {
-    return QStringLiteral("%1-%2 %3 %").arg(MomentText(b.start), MomentText(b.end)).arg(
-        b.LossPercent(), 0, 'f', 1);
+    return QStringLiteral("%1-%2 %3 %")
+        .arg(MomentText(b.start), MomentText(b.end))
+        .arg(b.LossPercent(), 0, 'f', 1);
 }
 
-template <typename T>
-QStringList Texts(const std::vector<T>& list) {
+template <typename T> QStringList Texts(const std::vector<T>& list) {
     QStringList texts;
     for (const T& item : list)
         texts << Text(item);
@@ -128,9 +130,12 @@ void TestLineReplay::ReplayedListHoldsThePlantedOutages() {
     for (const DaySampleSet& day : month.days)
         QVERIFY(WriteDay(folder.Path(), day));
     DayQualityCache cache;
+    QElapsedTimer clock;
+    clock.start();
     const RangeQuality range =
         ReadRangeQuality(folder.Path(), kHost, kFirst, kFirst.addDays(kDays - 1), {}, &cache)
             .quality;
+    qInfo("read and replayed %d days of one-second rows in %lld ms", kDays, clock.elapsed());
     qInfo("generated month: %lld runs of three failures or more (the old list), %zu outages "
           "replayed, %zu bad stretches",
           month.runsOfThree, range.outages.size(), range.badStretches.size());
