@@ -53,6 +53,7 @@ private slots:
     void FromLogFiles_data();
     void FromLogFiles();
     void CacheReadsOnlyChangedFiles();
+    void BadStretchOverMidnightFollowsTheDayBefore();
 };
 
 void TestOutages::FromLogFiles_data() {
@@ -159,6 +160,37 @@ void TestOutages::CacheReadsOnlyChangedFiles() {
     five.notifyAfter = 5;
     reading = ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, five, &cache);
     QCOMPARE(reading.quality.Day(kFirstDay)->jitter.pairs, qint64(4));
+}
+
+// Every third measurement lost from second `from` to `to` of a day, replies elsewhere up to `end`.
+QString LossyDay(int from, int to, int end) {
+    QStringList parts{QStringLiteral("0+%1/1/r").arg(from)};
+    for (int s = from; s < to; s += 3)
+        parts << QStringLiteral("%1+1/1/x %2+2/1/r").arg(s).arg(s + 1);
+    parts << QStringLiteral("%1+%2/1/r").arg(to).arg(end - to);
+    return parts.join(QLatin1Char(' '));
+}
+
+void TestOutages::BadStretchOverMidnightFollowsTheDayBefore() {
+    TempFolder folder;
+    const QDate last = kFirstDay.addDays(1);
+    WriteDays(folder, {LossyDay(85000, 86400, 86400), LossyDay(0, 600, 3000)});
+    DayQualityCache cache;
+    RangeQuality range =
+        ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, {}, &cache).quality;
+    // One stretch from the first day's evening into the second day, its loss a third at most
+    // (it ends when the line has been good for a window).
+    QCOMPARE(range.badStretches.size(), size_t(1));
+    QCOMPARE(DayOfLogSecond(range.badStretches[0].start), kFirstDay);
+    QCOMPARE(DayOfLogSecond(range.badStretches[0].end), last);
+    QVERIFY(range.badStretches[0].LossPercent() > 20 && range.badStretches[0].LossPercent() < 34);
+    QVERIFY(range.outages.empty());
+    // The first day turns out clean: the second, unchanged, is replayed again from the new
+    // state (its kept summary began inside the stretch); the stretch now begins on it.
+    WriteDays(folder, {QStringLiteral("0+86400/1/r")});
+    range = ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, {}, &cache).quality;
+    QCOMPARE(range.badStretches.size(), size_t(1));
+    QCOMPARE(DayOfLogSecond(range.badStretches[0].start), last);
 }
 
 QTEST_GUILESS_MAIN(TestOutages)
