@@ -242,6 +242,11 @@ Case_notify_down_and_back() {
     WaitFor 20 "two more rows" LogHasRows "$log" $((rows + 2))
     NtCallsWith 1 "$down" && NtCallsWith 1 "$back" && [ "$NT_CALLS" = 2 ] ||
         Fail "not exactly one notification each way: $NT_CALLS calls"
+    # One bubble for the episode: the return replaces the down's bubble by the id dunst gave it.
+    [ "$(sed -n 's/^   uint32 //p' "$(NtCallOf "$down")" | head -n 1)" = 0 ] ||
+        Fail "the first bubble of the episode replaces another: $(cat "$(NtCallOf "$down")")"
+    [ "$(sed -n 's/^   uint32 //p' "$(NtCallOf "$back")" | head -n 1)" -gt 0 ] ||
+        Fail "\"antwortet wieder\" is a bubble of its own: $(cat "$(NtCallOf "$back")")"
     CheckLog "$log" '^([0-9]|1000)$'
 
     # The texts against the log: the first failed row's time, the first reply after the streak.
