@@ -58,7 +58,7 @@ private slots:
 
 void TestOutages::FromLogFiles_data() {
     QTest::addColumn<QStringList>("days");
-    QTest::addColumn<int>("minFailures");
+    QTest::addColumn<int>("notifyAfter");
     QTest::addColumn<QString>("outages");
     QTest::addColumn<QString>("unmeasured");
 
@@ -121,13 +121,13 @@ void TestOutages::FromLogFiles_data() {
 
 void TestOutages::FromLogFiles() {
     QFETCH(QStringList, days);
-    QFETCH(int, minFailures);
+    QFETCH(int, notifyAfter);
     QFETCH(QString, outages);
     QFETCH(QString, unmeasured);
     TempFolder folder;
     WriteDays(folder, days);
     OutageRule rule;
-    rule.notifyAfter = minFailures;
+    rule.notifyAfter = notifyAfter;
     const RangeQualityReading reading =
         ReadRangeQuality(folder.Path(), kHost, kFirstDay, kFirstDay.addDays(days.size() - 1), rule);
     QCOMPARE(OutagesText(reading.quality), outages);
