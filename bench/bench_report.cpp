@@ -123,17 +123,18 @@ int main(int argc, char* argv[]) {
     // The history window's outage list and figures of the range.
     {
         const Step step;
-        const RangeQualityReading reading = ReadRangeQuality(folder, host, first, last, 3);
-        step.Print("outages and figures (ReadRangeQuality, 2 threads)");
-        std::printf("    %zu outages, %zu stretches not measured, availability %.3f %%\n",
-                    reading.quality.outages.size(), reading.quality.unmeasured.size(),
-                    reading.quality.AvailabilityPercent());
+        const RangeQualityReading reading = ReadRangeQuality(folder, host, first, last, {});
+        step.Print("outages and figures (ReadRangeQuality: replay, one file read ahead)");
+        std::printf("    %zu outages, %zu bad stretches, %zu stretches not measured, "
+                    "availability %.3f %%\n",
+                    reading.quality.outages.size(), reading.quality.badStretches.size(),
+                    reading.quality.unmeasured.size(), reading.quality.AvailabilityPercent());
     }
     // The report in this process.
     const QString pdf = folder + QStringLiteral("bericht.pdf");
     {
         const Step step;
-        const ReportContent content = ReadReportContent(folder, host, first, last, 3);
+        const ReportContent content = ReadReportContent(folder, host, first, last, {});
         const double read = (Bench::MonotonicUs() - step.wall0) / 1000.0;
         const QString error =
             WriteReportFile(QFile::encodeName(pdf), ProgramOwnFiles{}, [&] { return content; });

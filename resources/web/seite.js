@@ -256,6 +256,20 @@ function ZeigeTag(t, heute) {
         return tr;
     }));
 
+    const schlecht = Array.isArray(t.schlechteZeiten) ? t.schlechteZeiten : [];
+    $("schlecht-titel").textContent =
+        "Schlechte Zeiten" + (schlecht.length ? " (" + schlecht.length + ")" : "");
+    $("keine-schlecht").hidden = schlecht.length > 0;
+    $("schlecht-box").hidden = schlecht.length === 0;
+    Fuellen($("schlecht").tBodies[0], schlecht.map((s) => {
+        const tr = Zeile([
+            Zeitpunkt(s.beginn, tag), Zeitpunkt(s.ende, tag), Dauer(s.dauerSekunden),
+            String(s.text ?? "")
+        ]);
+        tr.lastChild.className = "text";
+        return tr;
+    }));
+
     const stunden = Array.isArray(t.stunden) ? t.stunden : [];
     Fuellen($("stunden").tBodies[0], stunden.map((h) => {
         const von = String(h.stunde).padStart(2, "0");

@@ -13,6 +13,9 @@ struct HostAlert {
     // letzten 5 Minuten" / "... wieder gut nach 14 Minuten (...)"
     QString summary;
     QString body; // the details, plain text, lines separated by "\n"
+    // The episode the alert belongs to (from leaving "gut" to "gut" again): alerts of one
+    // episode replace each other's bubble where the notifier can. 0: an alert of its own.
+    quint64 episode = 0;
 };
 
 class Notifier {

@@ -47,6 +47,8 @@ public:
 
     static constexpr qint32 kSilentDownAfter = 3;
 
+    bool operator==(const ReachabilityWatch&) const = default;
+
 private:
     qint32 DownAfter() const { return notifyAfter_ > 0 ? notifyAfter_ : kSilentDownAfter; }
 

@@ -11,8 +11,7 @@ double DayQuality::AvailabilityPercent() const {
     return 100.0 * double(figures.Replies()) / double(figures.measurements);
 }
 
-DayQuality SummariseDay(const DaySampleSet& samples, qint64 minFailures) {
-    minFailures = std::max<qint64>(minFailures, 1);
+DayQuality SummariseDay(const DaySampleSet& samples) {
     DayQuality quality;
     quality.day = samples.Day();
     const std::vector<DaySample>& rows = samples.Samples();
@@ -24,16 +23,6 @@ DayQuality SummariseDay(const DaySampleSet& samples, qint64 minFailures) {
     // A tally holds a histogram of 4 KB: the 24 of them live on the heap, not the stack.
     std::vector<RoundTripTally> hourTallies(kHoursPerDay);
 
-    FailureRun run;
-    bool inRun = false;
-    const auto closeRun = [&](bool atLastRow) {
-        if (!inRun)
-            return;
-        run.toLastRow = atLastRow;
-        if (run.failures >= minFailures || run.fromFirstRow || run.toLastRow)
-            quality.runs.push_back(run);
-        inRun = false;
-    };
     for (size_t i = 0; i < rows.size(); ++i) {
         const DaySample& row = rows[i];
         const size_t hour = size_t(row.secondsOfDay / 3600);
@@ -42,7 +31,6 @@ DayQuality SummariseDay(const DaySampleSet& samples, qint64 minFailures) {
         if (i > 0) {
             const DaySample& previous = rows[i - 1];
             if (IsGapBetween(previous.secondsOfDay, previous.intervalSeconds, row.secondsOfDay)) {
-                closeRun(false);
                 const qint64 from = previous.LastSecond() + 1;
                 if (qint64(row.secondsOfDay) > from)
                     quality.unmeasured.push_back({from, qint64(row.secondsOfDay)});
@@ -51,20 +39,7 @@ DayQuality SummariseDay(const DaySampleSet& samples, qint64 minFailures) {
                 quality.hourJitter[hour].AddPair(previous.loggedMs, row.loggedMs);
             }
         }
-        if (row.Failed()) {
-            if (!inRun) {
-                run = FailureRun{};
-                run.firstSecond = qint32(row.secondsOfDay);
-                run.fromFirstRow = i == 0;
-                inRun = true;
-            }
-            ++run.failures;
-            run.endSecond = row.LastSecond() + 1;
-        } else {
-            closeRun(false);
-        }
     }
-    closeRun(true);
     for (size_t hour = 0; hour < size_t(kHoursPerDay); ++hour)
         quality.hourP95Ms[hour] = hourTallies[hour].PercentileMs(95);
     return quality;

@@ -1,10 +1,12 @@
 // What one day's log says about the line beyond the hour figures: the day's tally (loss,
-// availability, median, p95), its jitter, its runs of failed measurements and the stretches in
-// it that were not measured. Small enough to keep a year of days (the tally's histogram, 4 KB,
-// is the largest part). A pure function of the samples: any thread may call it.
+// availability, median, p95), its jitter and the stretches in it that were not measured; the
+// outages and bad stretches that ended in it are filled in by the range's replay (LineReplay).
+// Small enough to keep a year of days (the tally's histogram, 4 KB, is the largest part). A pure
+// function of the samples: any thread may call it.
 #pragma once
 
 #include "JitterTally.h"
+#include "LineReplay.h"
 #include "history/DaySampleSet.h"
 #include "history/HourFigures.h"
 #include "history/RoundTripFigures.h"
@@ -12,17 +14,6 @@
 #include <QDate>
 #include <array>
 #include <vector>
-
-// A run of failed measurements that follow each other without a gap: from the first one's
-// start to the last one's end (its start plus its interval), in seconds of the day (the end may
-// lie past midnight).
-struct FailureRun {
-    qint32 firstSecond = 0;
-    qint64 endSecond = 0;
-    qint64 failures = 0;
-    bool fromFirstRow = false; // begins with the day's first row
-    bool toLastRow = false;    // ends with the day's last row
-};
 
 // Seconds of the day from..to with no row (to may lie past midnight).
 struct UnmeasuredStretch {
@@ -34,9 +25,8 @@ struct DayQuality {
     QDate day;
     RoundTripTally tally;
     JitterTally jitter;
-    // The runs of at least the minimum length, and also a shorter run at the day's first or last
-    // row (it may continue a run of the day before or after), in the log's order.
-    std::vector<FailureRun> runs;
+    // The outages and bad stretches that ended in the day's rows (they may have begun before).
+    LineRecord ended;
     std::vector<UnmeasuredStretch> unmeasured; // holes between the day's rows
     // The hours as the heatmap shows them, with each hour's p95 and jitter (pairs whose later
     // row starts in the hour).
@@ -53,6 +43,5 @@ struct DayQuality {
     qint32 P95Ms() const { return tally.PercentileMs(95); }
 };
 
-// The day's quality from its samples (in the log's order); runs shorter than minFailures are
-// left out unless they touch the day's first or last row. minFailures below 1 counts as 1.
-DayQuality SummariseDay(const DaySampleSet& samples, qint64 minFailures);
+// The day's quality from its samples (in the log's order), without outages.
+DayQuality SummariseDay(const DaySampleSet& samples);

@@ -10,13 +10,17 @@ QList<HostAlert> AlertsOf(const QString& host, const LineChange& change, bool al
         alerts.append({HostAlertKind::WentDown, host, DownSummary(host),
                        DownBody(reach.firstFailure, reach.time, reach.lastStatusText)});
     if ((all || reach.announce) && reach.kind == Reachability::CameBack)
-        alerts.append({HostAlertKind::CameBack, host, BackSummary(host),
-                       BackBody(reach.downSeconds, reach.roundTripMs)});
+        alerts.append(
+            {HostAlertKind::CameBack, host, BackSummary(host),
+             BackBody(reach.downSeconds, reach.roundTripMs) +
+                 (change.stillBad ? QStringLiteral("\nDie Leitung bleibt schlecht.") : QString())});
     if ((all || change.announceQuality) && change.quality == QualityChange::WentBad)
         alerts.append({HostAlertKind::WentBad, host, BadSummary(host, change), BadBody(change)});
     if ((all || change.announceQuality) && change.quality == QualityChange::WentGood)
         alerts.append({HostAlertKind::WentGood, host, GoodSummary(host, change),
                        GoodBody(change, reach.time)});
+    for (HostAlert& alert : alerts)
+        alert.episode = change.episode;
     return alerts;
 }
 

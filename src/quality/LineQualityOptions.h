@@ -18,6 +18,7 @@ struct LineQualityOptions {
 
     bool LossTrigger() const { return lossBadPercent > 0; }
     bool LatencyTrigger() const { return latencyBadMs > 0; }
+    bool operator==(const LineQualityOptions&) const = default;
 };
 
 // Keys LossWindowMinutes, LossMinSamples, LossBadPercent, LossGoodPercent, LatencyBadMs and

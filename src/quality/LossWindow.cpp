@@ -36,6 +36,18 @@ void LossWindow::MarkNewestAsOutage(qint32 count) {
     }
 }
 
+void LossWindow::UnmarkNewestOutage(qint32 count) {
+    for (auto it = entries_.rbegin(); it != entries_.rend() && count > 0; ++it) {
+        if (!it->outage)
+            continue;
+        it->outage = false;
+        ++counted_;
+        if (it->ms < 0)
+            ++failures_;
+        --count;
+    }
+}
+
 void LossWindow::Prune(qint64 nowSeconds) {
     // A clock set back leaves newer-looking entries in front: they age with the new time.
     while (!entries_.empty()) {
@@ -54,12 +66,17 @@ void LossWindow::Prune(qint64 nowSeconds) {
     }
 }
 
-WindowFigures LossWindow::Figures() const {
+WindowFigures LossWindow::Counts() const {
     WindowFigures f;
     f.measurements = counted_;
     f.failures = failures_;
     if (counted_ > 0)
         f.lossPercent = 100.0 * failures_ / counted_;
+    return f;
+}
+
+WindowFigures LossWindow::Figures() const {
+    WindowFigures f = Counts();
     std::vector<qint32> replies;
     replies.reserve(size_t(counted_ - failures_));
     qint64 oldest = -1;

@@ -24,9 +24,13 @@ public:
     void Add(qint64 epochSeconds, qint32 ms, bool outage);
     // The newest `count` measurements become part of an outage (the run that made it one).
     void MarkNewestAsOutage(qint32 count);
+    // The newest `count` measurements of outages count again: the run was loss after all.
+    void UnmarkNewestOutage(qint32 count);
     void Clear();
 
     WindowFigures Figures() const;
+    // Measurements, failures and loss only: no median, no span (cheap, for every measurement).
+    WindowFigures Counts() const;
     // The loss (0 to 1) that a run of failures at the end must be measured against: the
     // window's loss without the newest `run` measurements, and at least the share of failures
     // among the minSamples measurements before them (a fresh loss shows there first). Fewer
@@ -35,11 +39,14 @@ public:
     // Measurements held, outages included.
     qint32 Held() const { return qint32(entries_.size()); }
 
+    bool operator==(const LossWindow&) const = default;
+
 private:
     struct Entry {
         qint64 seconds;
         qint32 ms;
         bool outage;
+        bool operator==(const Entry&) const = default;
     };
     void Prune(qint64 nowSeconds);
 

@@ -58,14 +58,13 @@ std::vector<QDate> RangeQuality::WorstDays(int count) const {
 }
 
 RangeQuality CombineDays(QDate first, QDate last, std::vector<DayQuality> days,
-                         qint64 minFailures) {
+                         const OutageRule& rule, const LineRecord& open) {
     if (last < first)
         std::swap(first, last);
-    minFailures = std::max<qint64>(minFailures, 1);
     RangeQuality range;
     range.first = first;
     range.last = last;
-    range.minFailures = minFailures;
+    range.rule = rule;
     std::sort(days.begin(), days.end(),
               [](const DayQuality& a, const DayQuality& b) { return a.day < b.day; });
     days.erase(std::remove_if(days.begin(), days.end(),
@@ -75,23 +74,21 @@ RangeQuality CombineDays(QDate first, QDate last, std::vector<DayQuality> days,
                               }),
                days.end());
 
-    bool haveOpen = false; // a run that reached the previous day's last row
-    Outage open;
-    const auto keep = [&](const Outage& outage) {
-        if (outage.failures >= minFailures)
-            range.outages.push_back(outage);
+    const auto take = [&](const LineRecord& record) {
+        range.outages.insert(range.outages.end(), record.outages.begin(), record.outages.end());
+        range.badStretches.insert(range.badStretches.end(), record.badStretches.begin(),
+                                  record.badStretches.end());
     };
     const DayQuality* previous = nullptr;
     for (const DayQuality& day : days) {
         range.tally.Add(day.tally);
         range.jitter.Add(day.jitter);
+        take(day.ended);
         // Does the day's first row follow the previous day's last row without a gap?
-        bool follows = false;
         if (previous) {
             const qint64 lastStart = LogSecond(previous->day, previous->lastRow.secondsOfDay);
             const qint64 firstStart = LogSecond(day.day, day.firstRow.secondsOfDay);
-            follows = !IsGapBetween(lastStart, previous->lastRow.intervalSeconds, firstStart);
-            if (!follows) {
+            if (IsGapBetween(lastStart, previous->lastRow.intervalSeconds, firstStart)) {
                 const qint64 from = LogSecond(previous->day, previous->lastRow.LastSecond() + 1);
                 if (firstStart > from)
                     range.unmeasured.push_back({from, firstStart});
@@ -102,35 +99,14 @@ RangeQuality CombineDays(QDate first, QDate last, std::vector<DayQuality> days,
         for (const UnmeasuredStretch& stretch : day.unmeasured)
             range.unmeasured.push_back(
                 {LogSecond(day.day, stretch.fromSecond), LogSecond(day.day, stretch.toSecond)});
-        for (size_t i = 0; i < day.runs.size(); ++i) {
-            const FailureRun& run = day.runs[i];
-            const Outage outage{LogSecond(day.day, run.firstSecond),
-                                LogSecond(day.day, run.endSecond), run.failures};
-            if (i == 0 && run.fromFirstRow && haveOpen && follows) {
-                open.end = outage.end;
-                open.failures += outage.failures;
-            } else {
-                if (haveOpen)
-                    keep(open);
-                open = outage;
-            }
-            haveOpen = true;
-            if (!run.toLastRow) {
-                keep(open);
-                haveOpen = false;
-            }
-        }
-        if (haveOpen && (day.runs.empty() || !day.runs.back().toLastRow)) {
-            keep(open);
-            haveOpen = false;
-        }
         previous = &day;
     }
-    if (haveOpen)
-        keep(open);
+    take(open);
     // A clock set back leaves the log out of time order; the lists are in time order.
     std::sort(range.outages.begin(), range.outages.end(),
               [](const Outage& a, const Outage& b) { return a.start < b.start; });
+    std::sort(range.badStretches.begin(), range.badStretches.end(),
+              [](const BadStretch& a, const BadStretch& b) { return a.start < b.start; });
     std::sort(range.unmeasured.begin(), range.unmeasured.end(),
               [](const UnmeasuredSpan& a, const UnmeasuredSpan& b) { return a.start < b.start; });
     range.days = std::move(days);

@@ -1,24 +1,17 @@
 // The quality of a range of days: each day's figures, the whole range's (availability, loss,
-// median, p95, jitter), and the outages and unmeasured stretches in time order. An outage is a
-// run of at least minFailures failed measurements in a row (the count of failures after which
-// the down notification comes, NotifyAfter, default 3), with no gap in the log inside it; a
-// run that goes on over midnight into the next day's file is one outage. A stretch without
-// rows between two measurements is "nicht gemessen", never an outage, and ends a run. A pure
-// function of the days: any thread may call it.
+// median, p95, jitter), and the outages, bad stretches and unmeasured stretches in time order.
+// Outages and bad stretches are those of the live line states replayed over the rows
+// (LineReplay): an outage is what "antwortet nicht" told of, a run of failures longer than the
+// line's loss explains, never the first failures of a lossy stretch; one that goes on over
+// midnight into the next day's file is one outage. A stretch without rows between two
+// measurements is "nicht gemessen", never an outage, and ends one. A pure function of the days:
+// any thread may call it.
 #pragma once
 
 #include "DayQuality.h"
 
 #include <QDate>
 #include <vector>
-
-// Log seconds (LogTime.h) from start to end.
-struct Outage {
-    qint64 start = 0;
-    qint64 end = 0;
-    qint64 failures = 0;
-    qint64 DurationSeconds() const { return end - start; }
-};
 
 struct UnmeasuredSpan {
     qint64 start = 0;
@@ -29,11 +22,12 @@ struct UnmeasuredSpan {
 struct RangeQuality {
     QDate first;
     QDate last;
-    qint64 minFailures = 0;
+    OutageRule rule;
     std::vector<DayQuality> days; // the days with a file, ascending
     RoundTripTally tally;
     JitterTally jitter;
     std::vector<Outage> outages;            // ascending by start
+    std::vector<BadStretch> badStretches;   // "schlechte Zeiten", ascending by start
     std::vector<UnmeasuredSpan> unmeasured; // between measurements of the range, ascending
 
     RoundTripFigures Figures() const { return tally.Figures(); }
@@ -45,5 +39,8 @@ struct RangeQuality {
     std::vector<QDate> WorstDays(int count) const;
 };
 
-// days: SummariseDay of each file of first to last with the same minFailures, in any order.
-RangeQuality CombineDays(QDate first, QDate last, std::vector<DayQuality> days, qint64 minFailures);
+// days: SummariseDay of each file of first to last, in any order, each with the outages and
+// bad stretches that ended in it (LineReplay over the range's rows in order); open: those
+// still under way at the last row (LineReplay::Finish).
+RangeQuality CombineDays(QDate first, QDate last, std::vector<DayQuality> days,
+                         const OutageRule& rule = {}, const LineRecord& open = {});

@@ -14,7 +14,7 @@ void RangeQualityLoader::Finish() {
 }
 
 void RangeQualityLoader::Start(const QString& folder, const QString& host, QDate first, QDate last,
-                               qint64 minFailures, Done done) {
+                               const OutageRule& rule, Done done) {
     Finish(); // the running reading stops at its next file
     if (host != cacheHost_) {
         cache_->clear();
@@ -25,10 +25,10 @@ void RangeQualityLoader::Start(const QString& folder, const QString& host, QDate
     cancelled_ = std::make_shared<std::atomic<bool>>(false);
     // The thread has the cache to itself until it ends: Start and the destructor join it
     // before touching the cache again.
-    thread_ = std::thread([this, id, folder, host, first, last, minFailures, cancelled = cancelled_,
+    thread_ = std::thread([this, id, folder, host, first, last, rule, cancelled = cancelled_,
                            cache = cache_, done = std::move(done)] {
-        RangeQualityReading reading = ReadRangeQuality(
-            folder, host, first, last, minFailures, cache.get(), [&] { return bool(*cancelled); });
+        RangeQualityReading reading = ReadRangeQuality(folder, host, first, last, rule, cache.get(),
+                                                       [&] { return bool(*cancelled); });
         if (*cancelled)
             return;
         QMetaObject::invokeMethod(

@@ -22,7 +22,7 @@ public:
     ~RangeQualityLoader() override;
 
     void Start(const QString& folder, const QString& host, QDate first, QDate last,
-               qint64 minFailures, Done done);
+               const OutageRule& rule, Done done);
     bool IsReading() const { return reading_; }
 
 private:

@@ -5,13 +5,13 @@
 #include "history/HostLogFiles.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
+#include <future>
 
 namespace {
 
-// Files are summarised on this many threads at most; each holds one day's samples at a time.
-constexpr size_t kReadingThreads = 2;
+DayLogReading ReadFile(const HostLogFile& file) {
+    return ReadDayLog(file.path, file.day, file.size);
+}
 
 // Days from first to last: 0 inside the range.
 qint64 DaysAway(QDate day, QDate first, QDate last) {
@@ -33,60 +33,69 @@ void ForgetFarthestDays(DayQualityCache& cache, QDate first, QDate last) {
 } // namespace
 
 RangeQualityReading ReadRangeQuality(const QString& folder, const QString& host, QDate first,
-                                     QDate last, qint64 minFailures, DayQualityCache* cache,
+                                     QDate last, const OutageRule& rule, DayQualityCache* cache,
                                      const std::function<bool()>& cancelled) {
     if (last < first)
         std::swap(first, last);
     RangeQualityReading reading;
-    std::vector<DayQuality> days;
-    std::vector<HostLogFile> toRead;
-    for (const HostLogFile& file : ListHostLogFiles(folder, host)) {
-        if (file.day < first || file.day > last)
-            continue;
-        ++reading.files;
-        if (cache) {
-            const auto held = cache->find(file.day);
-            if (held != cache->end() && held->second.size == file.size &&
-                held->second.modified == file.modified && held->second.minFailures == minFailures) {
-                days.push_back(held->second.quality);
-                continue;
-            }
-        }
-        toRead.push_back(file);
-    }
+    std::vector<HostLogFile> files;
+    for (const HostLogFile& file : ListHostLogFiles(folder, host))
+        if (file.day >= first && file.day <= last)
+            files.push_back(file);
+    std::sort(files.begin(), files.end(),
+              [](const HostLogFile& a, const HostLogFile& b) { return a.day < b.day; });
+    reading.files = int(files.size());
 
-    // The days are independent until they are combined: read them side by side.
-    std::vector<DayQuality> read(toRead.size());
-    std::vector<char> opened(toRead.size(), 0);
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    const auto work = [&] {
-        for (size_t i; !stop && (i = next++) < toRead.size();) {
-            if (cancelled && cancelled()) {
-                stop = true;
-                break;
-            }
-            const HostLogFile& file = toRead[i];
-            const DayLogReading day = ReadDayLog(file.path, file.day, file.size);
-            read[i] = SummariseDay(day.samples, minFailures);
-            opened[i] = day.opened;
-        }
+    // A cached summary serves when its file is unchanged and the replay reaches it as before;
+    // whether it does is known only in turn, so the next file is read ahead unless its
+    // summary is likely to serve.
+    const auto cached = [&](const HostLogFile& file) -> const CachedDayQuality* {
+        if (!cache)
+            return nullptr;
+        const auto held = cache->find(file.day);
+        if (held == cache->end() || held->second.size != file.size ||
+            held->second.modified != file.modified)
+            return nullptr;
+        return &held->second;
     };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < std::min(kReadingThreads, toRead.size()); ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    const auto readAhead = [&](size_t i) -> std::future<DayLogReading> {
+        if (i >= files.size() || cached(files[i]))
+            return {};
+        return std::async(std::launch::async, ReadFile, files[i]);
+    };
 
-    for (size_t i = 0; i < toRead.size(); ++i) {
-        if (cache && opened[i])
-            (*cache)[toRead[i].day] = {toRead[i].size, toRead[i].modified, minFailures, read[i]};
-        days.push_back(std::move(read[i]));
+    std::vector<DayQuality> days;
+    LineReplay replay(rule);
+    std::future<DayLogReading> next = readAhead(0);
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::future<DayLogReading> current = std::move(next);
+        if (cancelled && cancelled()) {
+            if (current.valid())
+                current.wait();
+            return reading;
+        }
+        const HostLogFile& file = files[i];
+        const CachedDayQuality* held = cached(file);
+        if (held && held->before == replay) {
+            days.push_back(held->quality);
+            replay = held->after;
+            next = readAhead(i + 1);
+            continue;
+        }
+        const DayLogReading day = current.valid() ? current.get() : ReadFile(file);
+        reading.read += day.opened ? 1 : 0;
+        next = readAhead(i + 1);
+        const LineReplay before = replay;
+        DayQuality quality = SummariseDay(day.samples);
+        replay.FeedDay(day.samples, quality.ended);
+        if (cache && day.opened)
+            (*cache)[file.day] = {file.size, file.modified, before, replay, quality};
+        days.push_back(std::move(quality));
     }
-    reading.read = int(std::count(opened.begin(), opened.end(), 1));
     if (cache)
         ForgetFarthestDays(*cache, first, last);
-    reading.quality = CombineDays(first, last, std::move(days), minFailures);
+    LineRecord open;
+    replay.Finish(open);
+    reading.quality = CombineDays(first, last, std::move(days), rule, open);
     return reading;
 }

@@ -1,8 +1,9 @@
 #include "ReportCommand.h"
 
 #include "ReportPdf.h"
-#include "alerts/NotifyAfterSetting.h"
 #include "common/TrimBlanks.h"
+#include "history/HostLogFiles.h"
+#include "quality/OutageRule.h"
 #include "system/LoadSettings.h"
 #include "system/OutputFile.h"
 
@@ -50,9 +51,7 @@ ReportOutcome RunReportCommand(const ReportRequest& request, const QString& fold
         profile.ReadProfileString(QStringLiteral("Options"), QStringLiteral("Server"),
                                   QString::fromLatin1(kPlaceholderHostName), settingsPath));
     const QString host = request.host.isEmpty() ? settingsHost : TrimBlanks(request.host);
-    qint64 minFailures = ReadNotifyAfter(profile);
-    if (minFailures < 1) // notifications off: outages still count from the usual three
-        minFailures = kDefaultNotifyAfter;
+    const OutageRule rule = ReadOutageRule(profile);
 
     // However long the range asked for, the report covers the days from the first to the last
     // file in it, and at most kReportMaxDays of them.
@@ -70,7 +69,7 @@ ReportOutcome RunReportCommand(const ReportRequest& request, const QString& fold
                     .arg(range->Days())
                     .arg(kReportMaxDays)};
 
-    ReportContent content = ReadReportContent(folder, host, range->first, range->last, minFailures);
+    ReportContent content = ReadReportContent(folder, host, range->first, range->last, rule);
     content.asked = {*from, *to};
     if (const QString error = WriteReportPdf(target.Device(), target.ShownName(), content);
         !error.isEmpty())

@@ -22,12 +22,12 @@ std::optional<ReportRange> DaysWithFiles(const QString& folder, const QString& h
 }
 
 ReportContent ReadReportContent(const QString& folder, const QString& host, QDate first, QDate last,
-                                qint64 minFailures) {
+                                const OutageRule& rule) {
     ReportContent content;
     content.host = host;
     content.machine = QSysInfo::machineHostName();
     content.made = QDateTime::currentDateTime();
-    content.quality = ReadRangeQuality(folder, host, first, last, minFailures).quality;
+    content.quality = ReadRangeQuality(folder, host, first, last, rule).quality;
     const std::vector<QDate> worst = content.quality.WorstDays(kReportWorstDays);
     if (worst.empty())
         return content;

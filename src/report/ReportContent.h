@@ -39,4 +39,4 @@ struct ReportContent {
 };
 
 ReportContent ReadReportContent(const QString& folder, const QString& host, QDate first, QDate last,
-                                qint64 minFailures);
+                                const OutageRule& rule);

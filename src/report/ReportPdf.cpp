@@ -1,6 +1,7 @@
 #include "ReportPdf.h"
 
 #include "BuildConfig.h"
+#include "alerts/ReachabilityWatch.h"
 #include "pictures/HeatmapPicture.h"
 #include "pictures/LossDayPicture.h"
 #include "quality/LogTime.h"
@@ -150,6 +151,9 @@ void Summary(PageFlow& flow, const ReportContent& content) {
     qint64 unmeasuredSeconds = 0;
     for (const UnmeasuredSpan& span : range.unmeasured)
         unmeasuredSeconds += span.DurationSeconds();
+    qint64 badSeconds = 0;
+    for (const BadStretch& stretch : range.badStretches)
+        badSeconds += stretch.DurationSeconds();
     flow.Text(QStringLiteral("Zusammenfassung"), 13, true);
     flow.Space(8);
     QString text;
@@ -165,7 +169,9 @@ void Summary(PageFlow& flow, const ReportContent& content) {
                             ? QStringLiteral("1 Lücke")
                             : QStringLiteral("%1 Lücken")
                                   .arg(CountText(qint64(range.unmeasured.size()))),
-                        DurationText(unmeasuredSeconds));
+                        DurationText(unmeasuredSeconds)) +
+               QStringLiteral("\nSchlechte Zeiten: %1, zusammen %2")
+                   .arg(CountText(qint64(range.badStretches.size())), DurationText(badSeconds));
     }
     flow.Text(text, 10);
     flow.Space(20);
@@ -189,10 +195,15 @@ void DayTable(PageFlow& flow, const RangeQuality& range) {
 
 void OutageTables(PageFlow& flow, const RangeQuality& range) {
     flow.Text(QStringLiteral("Ausfälle"), 13, true);
-    flow.Text(QStringLiteral("Ein Ausfall: mindestens %1 Messungen in Folge ohne Antwort. "
-                             "Eine Lücke im Protokoll (Programm nicht gestartet, Rechner im "
-                             "Ruhezustand, Name nicht aufgelöst) gilt als nicht gemessen.")
-                  .arg(range.minFailures),
+    flow.Text(QStringLiteral("Ein Ausfall ist, was die Meldung „antwortet nicht“ sagt: mindestens "
+                             "%1 Messungen in Folge ohne Antwort, auf einer Leitung mit Verlust so "
+                             "viele mehr, dass der Verlust sie nicht erklärt. Die ersten "
+                             "Fehlschläge einer Zeit mit Verlust sind kein Ausfall; sie zählen zu "
+                             "den schlechten Zeiten. Eine Lücke im Protokoll (Programm nicht "
+                             "gestartet, Rechner im Ruhezustand, Name nicht aufgelöst) gilt als "
+                             "nicht gemessen.")
+                  .arg(range.rule.notifyAfter > 0 ? range.rule.notifyAfter
+                                                  : ReachabilityWatch::kSilentDownAfter),
               9);
     flow.Space(8);
     if (range.outages.empty()) {
@@ -207,6 +218,26 @@ void OutageTables(PageFlow& flow, const RangeQuality& range) {
         flow.Table({QStringLiteral("Nr."), QStringLiteral("Beginn"), QStringLiteral("Ende"),
                     QStringLiteral("Dauer"), QStringLiteral("Fehlschläge")},
                    {0.08, 0.27, 0.27, 0.2, 0.18}, rows);
+    }
+    flow.Space(20);
+    flow.Text(QStringLiteral("Schlechte Zeiten"), 13, true);
+    flow.Text(
+        QStringLiteral("Zeiten, in denen die Leitung „schlecht“ war: Verlust oder Antwortzeit "
+                       "über der Schwelle, wie die Meldungen sie nennen; der Verlust ohne "
+                       "die Ausfälle darin."),
+        9);
+    flow.Space(8);
+    if (range.badStretches.empty()) {
+        flow.Text(QStringLiteral("Keine schlechten Zeiten in diesem Zeitraum."), 10);
+    } else {
+        std::vector<QStringList> rows;
+        for (const BadStretch& stretch : range.badStretches)
+            rows.push_back({MomentText(stretch.start), MomentText(stretch.end),
+                            DurationText(stretch.DurationSeconds()),
+                            PercentText(stretch.LossPercent())});
+        flow.Table({QStringLiteral("Beginn"), QStringLiteral("Ende"), QStringLiteral("Dauer"),
+                    QStringLiteral("Verlust")},
+                   {0.3, 0.3, 0.2, 0.2}, rows);
     }
     flow.Space(20);
     flow.Text(QStringLiteral("Nicht gemessen"), 13, true);

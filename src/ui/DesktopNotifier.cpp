@@ -139,6 +139,19 @@ void DesktopNotifier::Fallback(const HostAlert& alert) {
 }
 
 void DesktopNotifier::Send(const HostAlert& alert) {
+    quint32 replaces = 0;
+    if (alert.episode != 0) {
+        const auto waiting = waitingForId_.find(alert.episode);
+        if (waiting != waitingForId_.end()) { // the episode's first call has not come back yet
+            waiting->second.append(alert);
+            return;
+        }
+        const auto bubble = bubbles_.find(alert.episode);
+        if (bubble != bubbles_.end())
+            replaces = bubble->second;
+        else
+            waitingForId_[alert.episode];
+    }
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
                                        kService, QStringLiteral("Notify"));
@@ -148,7 +161,7 @@ void DesktopNotifier::Send(const HostAlert& alert) {
     const NotificationImage image = ImageOf(icon_);
     if (!image.data.isEmpty())
         hints.insert(QStringLiteral("image-data"), QVariant::fromValue(image));
-    call << QStringLiteral("Echolotse") << quint32(0) << iconPath_ << alert.summary << alert.body
+    call << QStringLiteral("Echolotse") << replaces << iconPath_ << alert.summary << alert.body
          << QStringList() << hints << qint32(-1);
     // No service on the bus (and none to start) answers at once with an error; a service that
     // does not answer in time counts as none.
@@ -156,10 +169,28 @@ void DesktopNotifier::Send(const HostAlert& alert) {
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, alert](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                if (finished->isError()) {
-                    Fallback(alert);
-                    return;
-                }
-                emit Delivered(true);
+                const QDBusPendingReply<quint32> reply = *finished;
+                Sent(alert, !finished->isError(), reply.isValid() ? reply.value() : 0);
             });
+}
+
+void DesktopNotifier::Sent(const HostAlert& alert, bool ok, quint32 id) {
+    if (alert.episode != 0 && id != 0) {
+        bubbles_[alert.episode] = id;
+        // Only the bubbles of recent episodes can still be on screen.
+        constexpr quint64 kKeptEpisodes = 16;
+        while (bubbles_.size() > kKeptEpisodes)
+            bubbles_.erase(bubbles_.begin());
+    }
+    if (ok)
+        emit Delivered(true);
+    else
+        Fallback(alert);
+    const auto waiting = waitingForId_.find(alert.episode);
+    if (alert.episode == 0 || waiting == waitingForId_.end())
+        return;
+    const QList<HostAlert> after = std::move(waiting->second);
+    waitingForId_.erase(waiting);
+    for (const HostAlert& next : after)
+        Send(next);
 }

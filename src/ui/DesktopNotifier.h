@@ -1,5 +1,7 @@
 // Host alerts through the desktop's notification service: org.freedesktop.Notifications.Notify
-// on the session bus, with the program's name and icon. Where there is no session bus, or no
+// on the session bus, with the program's name and icon. The alerts of one episode share one
+// bubble: each after the first replaces it through the id the service gave (replaces_id); one
+// that comes before that id is known waits for it. Where there is no session bus, or no
 // service answers the call, the alert goes to the fallback (the tray icon's balloon).
 // The bus is looked for once, on a helper thread, and every call is asynchronous: neither a
 // missing bus nor a slow service ever holds up the window's thread. Alerts raised before the
@@ -14,6 +16,7 @@
 #include <QObject>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -49,6 +52,7 @@ private:
     struct Lookup;
     void LookupEnded();
     void Send(const HostAlert& alert);
+    void Sent(const HostAlert& alert, bool ok, quint32 id);
     void Fallback(const HostAlert& alert);
 
     Notifier& fallback_;
@@ -59,4 +63,6 @@ private:
     QThread* lookupThread_ = nullptr;
     std::optional<QDBusConnection> bus_;
     QList<HostAlert> waiting_;
+    std::map<quint64, quint32> bubbles_;               // episode -> the service's id
+    std::map<quint64, QList<HostAlert>> waitingForId_; // episode -> alerts after the first
 };

@@ -7,6 +7,7 @@
 #include "alerts/NotifyAfterSetting.h"
 #include "common/FilePlaces.h"
 #include "common/ProfileSettings.h"
+#include "quality/OutageRule.h"
 #include "quality/QualityTexts.h"
 #include "report/ReportPdf.h"
 #include "system/LoadSettings.h"
@@ -28,15 +29,14 @@ QString SettingsFolderOf(const QString& folder) {
     return places.CanRun() && folder == places.DataFolder() ? places.SettingsFolder() : folder;
 }
 
-// The count of failures in a row that makes an outage: the down notification's count
-// (NotifyAfter), or its default where notifications are off. Read, never written.
-qint64 MinFailures(const QString& folder) {
+// What makes an outage and a bad stretch: the live states' settings (NotifyAfter and the line's
+// keys). Read, never written.
+OutageRule RuleOf(const QString& folder) {
     const QString settingsFolder = SettingsFolderOf(folder);
     ProfileSettings profile;
     profile.ReadProfileString(QStringLiteral("Options"), QStringLiteral("NotifyAfter"), {},
                               settingsFolder + SettingsFileName());
-    const qint32 count = ReadNotifyAfter(profile);
-    return count < 1 ? kDefaultNotifyAfter : count;
+    return ReadOutageRule(profile);
 }
 
 } // namespace
@@ -83,7 +83,7 @@ void HistoryQualityPanel::ShowDay(const DaySampleSet& samples) {
     if (mark_ && mark_->first == samples.Day())
         mark = mark_->second;
     lossView_->SetDay(samples, mark);
-    const DayQuality day = SummariseDay(samples, 1);
+    const DayQuality day = SummariseDay(samples);
     dayLine_->setText(QStringLiteral("Tag: ") + QualityLineText(day.Figures(),
                                                                 day.AvailabilityPercent(),
                                                                 day.P95Ms(), day.jitter));
@@ -94,21 +94,26 @@ void HistoryQualityPanel::LoadRange(const QString& host, QDate first, QDate last
     first_ = first;
     last_ = last;
     rangeLine_->setText(QStringLiteral("Zeitraum: wird gelesen …"));
-    loader_.Start(
-        folder_, host, first, last, MinFailures(folder_), [this](const RangeQuality& quality) {
-            quality_ = quality;
-            qint64 seconds = 0;
-            for (const Outage& outage : quality_.outages)
-                seconds += outage.DurationSeconds();
-            rangeLine_->setText(
-                QStringLiteral("Zeitraum: %1 · Ausfälle: %2, zusammen %3")
-                    .arg(QualityLineText(quality_.Figures(), quality_.AvailabilityPercent(),
-                                         quality_.P95Ms(), quality_.jitter))
-                    .arg(quality_.outages.size())
-                    .arg(DurationText(seconds)));
-            outages_->SetRange(quality_);
-            emit RangeLoaded();
-        });
+    loader_.Start(folder_, host, first, last, RuleOf(folder_), [this](const RangeQuality& quality) {
+        quality_ = quality;
+        qint64 seconds = 0;
+        for (const Outage& outage : quality_.outages)
+            seconds += outage.DurationSeconds();
+        qint64 badSeconds = 0;
+        for (const BadStretch& stretch : quality_.badStretches)
+            badSeconds += stretch.DurationSeconds();
+        rangeLine_->setText(
+            QStringLiteral("Zeitraum: %1 · Ausfälle: %2, zusammen %3 · Schlechte Zeiten: %4, "
+                           "zusammen %5")
+                .arg(QualityLineText(quality_.Figures(), quality_.AvailabilityPercent(),
+                                     quality_.P95Ms(), quality_.jitter))
+                .arg(quality_.outages.size())
+                .arg(DurationText(seconds))
+                .arg(quality_.badStretches.size())
+                .arg(DurationText(badSeconds)));
+        outages_->SetRange(quality_);
+        emit RangeLoaded();
+    });
 }
 
 QString HistoryQualityPanel::DayLine() const {
@@ -121,7 +126,7 @@ QString HistoryQualityPanel::RangeLine() const {
 
 QString HistoryQualityPanel::WriteReport(const QString& path) const {
     return WriteReportFile(QFile::encodeName(path), OwnFiles(), [&] {
-        return ReadReportContent(folder_, host_, first_, last_, MinFailures(folder_));
+        return ReadReportContent(folder_, host_, first_, last_, RuleOf(folder_));
     });
 }
 
@@ -144,11 +149,11 @@ void HistoryQualityPanel::AskForReport() {
         return;
     report_->setEnabled(false);
     report_->setText(QStringLiteral("Bericht wird geschrieben …"));
-    const qint64 minFailures = MinFailures(folder_);
+    const OutageRule rule = RuleOf(folder_);
     reportThread_ = std::thread([this, path, own = OwnFiles(), folder = folder_, host = host_,
-                                 first = first_, last = last_, minFailures] {
+                                 first = first_, last = last_, rule] {
         const QString error = WriteReportFile(QFile::encodeName(path), own, [&] {
-            return ReadReportContent(folder, host, first, last, minFailures);
+            return ReadReportContent(folder, host, first, last, rule);
         });
         QMetaObject::invokeMethod(
             this,

@@ -40,6 +40,10 @@ void OutageListView::SetRange(const RangeQuality& range) {
     std::vector<Row> rows;
     for (const Outage& outage : range.outages)
         rows.push_back({outage.start, outage.end, QString::number(outage.failures)});
+    for (const BadStretch& stretch : range.badStretches)
+        rows.push_back({stretch.start, stretch.end,
+                        QStringLiteral("schlecht, ") + PercentText(stretch.LossPercent()) +
+                            QStringLiteral(" Verlust")});
     for (const UnmeasuredSpan& span : range.unmeasured)
         rows.push_back({span.start, span.end, QStringLiteral("nicht gemessen")});
     std::sort(rows.begin(), rows.end(),

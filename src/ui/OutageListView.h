@@ -1,5 +1,6 @@
-// The history window's list of the shown range's outages and of the stretches that were not
-// measured, in time order: start, end, duration, failures ("nicht gemessen" for a gap in the
+// The history window's list of the shown range's outages, of its bad stretches ("schlechte
+// Zeiten") and of the stretches that were not measured, in time order: start, end, duration,
+// failures ("schlecht, 26,30 % Verlust" for a bad stretch, "nicht gemessen" for a gap in the
 // log). A click on a row asks for its day with the stretch marked. Window's thread only.
 #pragma once
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "quality/LineState.h"
+#include "quality/OutageRule.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -22,8 +23,8 @@ struct StandFigures {
     qint32 lastMs = -1;
     QString lastStatus;
     double lossPercent = 0;
-    quint64 number = 0;     // measurements since the start
-    qint64 minFailures = 3; // failures in a row that make an outage
+    quint64 number = 0; // measurements since the start
+    OutageRule rule;    // what makes an outage and a bad stretch, as the live states have it
 };
 
 class LiveStand {

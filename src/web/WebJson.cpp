@@ -35,6 +35,12 @@ QString OutageText(const Outage& outage) {
         .arg(outage.failures);
 }
 
+QString BadStretchText(const BadStretch& stretch) {
+    return QStringLiteral("Schlecht von %1 bis %2 (%3), %4 Verlust")
+        .arg(MomentText(stretch.start), MomentText(stretch.end),
+             DurationText(stretch.DurationSeconds()), PercentText(stretch.LossPercent()));
+}
+
 QString ByDayPicture(QDate day, quint64 number) {
     return QStringLiteral("/bild/tag/%1.png?v=%2").arg(DayText(day)).arg(number);
 }
@@ -106,6 +112,20 @@ QByteArray DayJson(const QString& host, QDate day, const RangeQuality& range, qu
                         {QStringLiteral("text"), OutageText(outage)}});
     }
     object.insert(QStringLiteral("ausfaelle"), outages);
+
+    QJsonArray bad;
+    for (const BadStretch& stretch : range.badStretches) {
+        if (stretch.end <= dayStart || stretch.start >= dayEnd)
+            continue;
+        bad.append(QJsonObject{{QStringLiteral("beginn"), IsoMoment(stretch.start)},
+                               {QStringLiteral("ende"), IsoMoment(stretch.end)},
+                               {QStringLiteral("dauerSekunden"), double(stretch.DurationSeconds())},
+                               {QStringLiteral("messungen"), double(stretch.measurements)},
+                               {QStringLiteral("fehler"), double(stretch.failures)},
+                               {QStringLiteral("verlustProzent"), stretch.LossPercent()},
+                               {QStringLiteral("text"), BadStretchText(stretch)}});
+    }
+    object.insert(QStringLiteral("schlechteZeiten"), bad);
 
     QJsonArray hours;
     if (quality) {

@@ -32,8 +32,7 @@ PageServer WebPublisher::Pages() const {
 }
 
 void WebPublisher::Put(StandFigures figures) {
-    const qint32 notifyAfter = line_.NotifyAfter();
-    figures.minFailures = notifyAfter < 1 ? kDefaultNotifyAfter : notifyAfter;
+    figures.rule = {line_.NotifyAfter(), line_.Options()};
     figures_ = figures;
     stand_->Set(figures_);
 }

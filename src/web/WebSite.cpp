@@ -284,8 +284,8 @@ RangeQuality WebSite::Range(const StandFigures& stand, QDate first, QDate last) 
         dayCache_.clear();
         cacheHost_ = stand.host;
     }
-    RangeQualityReading reading = ReadRangeQuality(folder_, stand.host, first, last,
-                                                   stand.minFailures, &dayCache_, cancelled_);
+    RangeQualityReading reading =
+        ReadRangeQuality(folder_, stand.host, first, last, stand.rule, &dayCache_, cancelled_);
     daysRead_ += reading.read;
     return std::move(reading.quality);
 }

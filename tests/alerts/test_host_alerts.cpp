@@ -1,6 +1,7 @@
 // The down/up messages as the program runs them: sequences of measurement outcomes go in, the
 // notifications that reach the notifier come out. The rule (N failures in a row on a clean line,
-// longer after failures shortly before; one notification each way, nothing in between),
+// longer after failures shortly before; one notification each way, nothing in between; the
+// return told once it is sure, and a down followed by loss soon after is "schlecht" instead),
 // measuring switched off during a streak, another host, a streak across midnight, and the
 // German texts with their durations.
 #include "alerts/AlertTexts.h"
@@ -24,8 +25,10 @@ struct RecordingNotifier : Notifier {
 //   '.' a reply     'x' a time-out (11010)   'u' host unreachable (11003)
 //   'd' a failed lookup   'w' the sockets failed at start
 // and, taking no time: '|' measuring switched off (and on again), 'H' the host changed.
-// Returns the notifications as "D<i>" / "B<i>" with i the index of the outcome (from 0) that
-// raised it, separated by blanks.
+// Returns the notifications as "D<i>" (down) / "B<i>" (back) / "S<i>" (schlecht) with i the
+// index of the outcome (from 0) that raised it, separated by blanks. At this interval a return
+// is sure ten outcomes after the first reply (one window length, 300 s): "+" stands for eleven
+// replies.
 struct Player {
     RecordingNotifier notifier;
     LineAlerts alerts{notifier};
@@ -36,7 +39,9 @@ struct Player {
         QDateTime time = start;
         int index = 0;
         QStringList events;
-        for (QChar c : sequence) {
+        const QString steps =
+            QString(sequence).replace(QLatin1Char('+'), QString(11, QLatin1Char('.')));
+        for (QChar c : steps) {
             if (c == QLatin1Char('|')) {
                 alerts.MeasuringStopped();
                 continue;
@@ -75,9 +80,7 @@ struct Player {
             const qsizetype before = notifier.alerts.size();
             alerts.Measured(outcome);
             for (qsizetype i = before; i < notifier.alerts.size(); ++i)
-                events.append((notifier.alerts[i].kind == HostAlertKind::WentDown
-                                   ? QStringLiteral("D")
-                                   : QStringLiteral("B")) +
+                events.append(QLatin1Char("DBSG"[int(notifier.alerts[i].kind)]) +
                               QString::number(index));
             ++index;
             time = time.addSecs(kIntervalSeconds);
@@ -103,17 +106,20 @@ private slots:
             QTest::newRow(name) << n << QString::fromLatin1(sequence)
                                 << QString::fromLatin1(expected) << down;
         };
-        row("N=1: one time-out is down, the next reply is back", 1, "..x..", "D2 B3", false);
-        row("N=1: each streak once", 1, "xx.x.", "D0 B2 D3 B4", false);
-        row("N=3: the third failure in a row", 3, "..xxx..", "D4 B5", false);
+        row("N=1: one time-out is down, back once the return is sure", 1, "..x+", "D2 B13", false);
+        row("N=1: not yet sure: still down", 1, "..x..", "D2", true);
+        row("N=1: each streak once", 1, "xx.x+", "D0 D3 B14", false);
+        row("N=3: the third failure in a row", 3, "..xxx+", "D4 B15", false);
         row("N=3: no repeat while it stays down", 3, "xxxxxxxxxx", "D2", true);
         row("N=3: two failures are not down", 3, "xx.xx.", "", false);
         // Two failures shortly before (2 of the last 20): the run must be 6 long.
         row("N=3: a streak broken by one reply starts again", 3, "xx.xxx", "", false);
         row("N=3: ... and is down when longer than the loss explains", 3, "xx.xxxxxx", "D8", true);
-        row("N=3: lookup, time-out and unreachable all count", 3, "dux.", "D2 B3", false);
-        row("N=3: sockets failing count", 3, "www.", "D2 B3", false);
-        row("N=3: down, back, down, back", 3, "xxx.xxx.", "D2 B3 D6 B7", false);
+        row("N=3: lookup, time-out and unreachable all count", 3, "dux+", "D2 B13", false);
+        row("N=3: sockets failing count", 3, "www+", "D2 B13", false);
+        row("N=3: down, back, down, back", 3, "xxx+xxx+", "D2 B13 D16 B27", false);
+        // A failure soon after the first reply makes the run likely by chance: a lossy line.
+        row("N=3: down, then loss: schlecht, never back", 3, "xxx.xxx.", "D2 S4", false);
         row("N=3: replies only", 3, "......", "", false);
         row("N=0: never a notification", 0, "xxxxx.xxxx.", "", false);
         row("N=0: still counted as down for the tray", 0, "xxxx", "", true);
@@ -121,7 +127,7 @@ private slots:
         row("off during a down state: no back after switching on", 3, "xxxx|.", "D2", false);
         row("off during a down state: a new streak counts afresh", 3, "xxxx|xxx", "D2 D6", true);
         row("off before the Nth failure: the streak starts again", 3, "xx|x.", "", false);
-        row("off before the Nth failure, then three more", 3, "xx|xxx.", "D4 B5", false);
+        row("off before the Nth failure, then three more", 3, "xx|xxx+", "D4 B15", false);
         row("another host: the old down state is no back", 3, "xxxH.", "D2", false);
         row("another host: its own streak", 3, "xxHx.", "", false);
     }
@@ -154,7 +160,7 @@ private slots:
         // The first failure at 23:59:30, the third after midnight: the date is named, and the
         // time down is counted across the change of day.
         QTest::newRow("across midnight")
-            << QDateTime(QDate(2026, 12, 12), QTime(23, 59, 0)) << QStringLiteral(".xxx.")
+            << QDateTime(QDate(2026, 12, 12), QTime(23, 59, 0)) << QStringLiteral(".xxx+")
             << QStringList{QStringLiteral("Echolotse: router.example antwortet nicht"),
                            QStringLiteral("Keine Antwort seit 12.12.2026 23:59:30\n"
                                           "Zuletzt: ") +
@@ -185,7 +191,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("on, then off while down") << 3 << 0 << "D2";
         QTest::newRow("off, then on while down") << 0 << 3 << "";
-        QTest::newRow("3, then 5 while down") << 3 << 5 << "D2 B4";
+        QTest::newRow("3, then 5 while down") << 3 << 5 << "D2 B14";
     }
     void notifyAfterChangedWhileDown() {
         QFETCH(int, before);
@@ -195,7 +201,7 @@ private slots:
         player.alerts.SetNotifyAfter(before);
         QString events = player.Play(QStringLiteral("xxx"), kMorning);
         player.alerts.SetNotifyAfter(after);
-        const QString rest = player.Play(QStringLiteral("x."), kMorning.addSecs(90));
+        const QString rest = player.Play(QStringLiteral("x+"), kMorning.addSecs(90));
         // Indexes of the second part count from 0 again: shift them behind the first three.
         QStringList all = events.isEmpty() ? QStringList() : events.split(QLatin1Char(' '));
         for (const QString& e : rest.split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -217,6 +223,12 @@ private slots:
         outcome.roundTripMs = 3;
         outcome.time = QDateTime(QDate(2026, 12, 13), QTime(10, 15, 36, 100));
         alerts.Measured(outcome);
+        // The return is sure after as many replies as the window holds at least.
+        for (int i = 1; i < LineQualityOptions().minSamples; ++i) {
+            QCOMPARE(notifier.alerts.size(), 1);
+            outcome.time = outcome.time.addSecs(1);
+            alerts.Measured(outcome);
+        }
         QCOMPARE(notifier.alerts.size(), 2);
         QCOMPARE(notifier.alerts.at(0).body.left(27),
                  QStringLiteral("Keine Antwort seit 10:15:30"));

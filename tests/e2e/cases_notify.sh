@@ -235,12 +235,18 @@ Case_notify_down_and_back() {
     NtCallsWith 1 "$down" && [ "$NT_CALLS" = 1 ] || Fail "repeated notifications while down: $E2E_WHY"
 
     NtIgnoreEchoes 0
-    WaitFor 20 "one \"antwortet wieder\" notification" NtCallsWith 1 "$back"
+    # The return is told once it is sure: after as many replies as the window holds (20).
+    WaitFor 45 "one \"antwortet wieder\" notification" NtCallsWith 1 "$back"
     WaitFor 10 "the tray icon back to normal" NtTrayNotRed
     rows=$(RowCount "$log")
     WaitFor 20 "two more rows" LogHasRows "$log" $((rows + 2))
     NtCallsWith 1 "$down" && NtCallsWith 1 "$back" && [ "$NT_CALLS" = 2 ] ||
         Fail "not exactly one notification each way: $NT_CALLS calls"
+    # One bubble for the episode: the return replaces the down's bubble by the id dunst gave it.
+    [ "$(sed -n 's/^   uint32 //p' "$(NtCallOf "$down")" | head -n 1)" = 0 ] ||
+        Fail "the first bubble of the episode replaces another: $(cat "$(NtCallOf "$down")")"
+    [ "$(sed -n 's/^   uint32 //p' "$(NtCallOf "$back")" | head -n 1)" -gt 0 ] ||
+        Fail "\"antwortet wieder\" is a bubble of its own: $(cat "$(NtCallOf "$back")")"
     CheckLog "$log" '^([0-9]|1000)$'
 
     # The texts against the log: the first failed row's time, the first reply after the streak.

@@ -5,8 +5,9 @@
 # ECHOLOTSE_REQUIRE_NETNS=1.
 #
 #   run_headless.sh <program> <case>     cases: run, sick_resolver, prometheus, hostile,
-#                                        lossy_line, pipes, signals, settings_at_name, long_path,
-#                                        xdg_links, web, secured, access_settings, confined
+#                                        lossy_line, lossy_from_start, pipes, signals,
+#                                        settings_at_name, long_path, xdg_links, web, secured,
+#                                        access_settings, confined
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
@@ -256,7 +257,9 @@ lossy_line)
     wait_for 30 said '127.0.0.1 antwortet nicht' || fail "the dead host inside the lossy stretch was not reported"
     wait_for 5 state_is antwortet_nicht || fail "metrics do not say antwortet_nicht"
     drop_replies none
-    wait_for 10 said '127.0.0.1 antwortet wieder' || fail "no return"
+    # The return is told once it is sure (at once after a run longer than the window explains,
+    # otherwise after a window length).
+    wait_for 25 said '127.0.0.1 antwortet wieder' || fail "no return"
     wait_for 60 said '127.0.0.1 wieder gut nach ' || fail "no \"wieder gut\": $(tail -n 5 "$work/stdout.txt")"
     wait_for 5 state_is gut || fail "metrics do not say gut again"
     stop_program
@@ -267,6 +270,42 @@ lossy_line)
         [ "$(lines_with "127.0.0.1 $what")" = 1 ] || fail "not one line \"$what\""
     done
     [ "$(grep -c 'Echolotse: ' "$work/stdout.txt")" = 4 ] || fail "more than the four changes of state"
+    ;;
+lossy_from_start)
+    # A line that begins to lose 30 % at random, and whose first three lost replies come in a
+    # row (the first rule drops three, the second a random 30 % of all): "antwortet nicht"
+    # at the third, then, as the loss after the first reply
+    # shows it was no outage, "– NN % Verlust in den letzten N Sekunden" counted from the run's
+    # first failure (the run in it), and never "antwortet wieder" while the line stays lossy.
+    command -v nft >/dev/null || fail "no nft (scripts/install-deps.sh test)"
+    port=$(free_port)
+    settings $'Interval=0\r\nServer=127.0.0.1\r\nMetricsPort='"$port"$'\r\n'
+    log=$(log_of 127.0.0.1)
+    said() { grep -qF -- "$1" "$work/stdout.txt"; }
+    lines_with() { grep -cF -- "$1" "$work/stdout.txt" || true; }
+    rows_at_least() { [ "$(rows_in "$log")" -ge "$1" ]; }
+    state_is() { curl -sf "http://127.0.0.1:$port/metrics" | grep -qxF "echolotse_state{host=\"127.0.0.1\",state=\"$1\"} 1"; }
+    nft add table inet lossy
+    nft add chain inet lossy input '{ type filter hook input priority 0; }'
+    start_program
+    # The loss begins once the program measures steadily (its start may delay a reply).
+    wait_for 20 rows_at_least 5 || fail "no five log rows"
+    nft add rule inet lossy input icmp type echo-reply numgen inc mod 1000000 '<' 3 drop
+    nft add rule inet lossy input icmp type echo-reply numgen random mod 100 '<' 30 drop
+    wait_for 20 said '127.0.0.1 antwortet nicht' || fail "the first three failures were not down"
+    wait_for 30 said '% Verlust in den letzten' || fail "the down state did not become schlecht: $(tail -n 5 "$work/stdout.txt")"
+    state_is schlecht || fail "metrics do not say schlecht"
+    from=$(rows_in "$log")
+    wait_for 90 rows_at_least $((from + 45)) || fail "measuring stopped"
+    stop_program
+    grep -E 'Echolotse: 127\.0\.0\.1' "$work/stdout.txt"
+    [ "$(lines_with '127.0.0.1 antwortet wieder')" = 0 ] || fail "\"antwortet wieder\" inside the lossy stretch"
+    [ "$(lines_with '127.0.0.1 antwortet nicht')" = 1 ] || fail "not one \"antwortet nicht\""
+    line=$(grep -F '% Verlust in den letzten' "$work/stdout.txt")
+    [ "$(printf '%s\n' "$line" | wc -l)" = 1 ] || fail "not one \"schlecht\" line"
+    # The run is in the figure: three of the first few measurements at least.
+    percent=$(printf '%s\n' "$line" | sed -E 's/.* ([0-9]+) % Verlust.*/\1/')
+    [ "$percent" -ge 20 ] || fail "the loss figure $percent % leaves the run out: $line"
     ;;
 web)
     # The web page from the program without a window (a QGuiApplication on the offscreen

@@ -10,3 +10,7 @@ echolotse_add_test(test_outages SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_outages.c
     ${CMAKE_CURRENT_LIST_DIR}/LogDays.h LIBS echolotse_quality)
 echolotse_add_test(test_day_quality SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_day_quality.cpp
     LIBS echolotse_quality)
+# The outage lists replayed over a generated month with lossy evenings and planted outages,
+# against the live states fed the same rows.
+echolotse_add_test(test_line_replay SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_line_replay.cpp
+    LIBS echolotse_quality)

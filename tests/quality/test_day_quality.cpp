@@ -70,7 +70,7 @@ void TestDayQuality::DayFigures() {
     QFETCH(int, p95);
     QFETCH(qint64, pairs);
     QFETCH(double, jitter);
-    const DayQuality day = SummariseDay(DayOf(values), 3);
+    const DayQuality day = SummariseDay(DayOf(values));
     QCOMPARE(day.AvailabilityPercent(), availability);
     QCOMPARE(day.P95Ms(), p95);
     QCOMPARE(day.jitter.pairs, pairs);
@@ -90,7 +90,7 @@ void TestDayQuality::RangeFigures() {
     one.Add(DaySample::FromMeasurement(kDaySeconds - 1, 1, -1));
     const DaySampleSet two = DayOf(QStringLiteral("30 x 40"), first.addDays(1));
     const RangeQuality range =
-        CombineDays(first, first.addDays(2), {SummariseDay(two, 3), SummariseDay(one, 3)}, 3);
+        CombineDays(first, first.addDays(2), {SummariseDay(two), SummariseDay(one)});
     QCOMPARE(range.days.size(), size_t(2));
     QCOMPARE(range.Figures().measurements, qint64(22));
     QCOMPARE(range.Figures().failures, qint64(2));
@@ -106,14 +106,15 @@ void TestDayQuality::RangeFigures() {
 void TestDayQuality::CsvGainsQualityColumns() {
     // Hour 0: 10 ms, 14 ms, a failure, 20 ms; hour 1: nothing; hour 2: one failure.
     const DaySampleSet day = DayOf(QStringLiteral("10 14 x 20 @7200 x"));
-    const RangeQuality range = CombineDays(day.Day(), day.Day(), {SummariseDay(day, 3)}, 3);
+    const RangeQuality range = CombineDays(day.Day(), day.Day(), {SummariseDay(day)});
     const QList<QByteArray> lines =
         AddQualityColumns(HourFiguresCsv({HourFiguresOf(day)}), range).split('\n');
     QCOMPARE(lines[0], QByteArray("Datum,Stunde,Messungen,Fehlschl\xC3\xA4ge,Verlust %,Min,Median,"
-                                  "Mittelwert,Max,Verf\xC3\xBCgbarkeit %,P95,Jitter"));
-    QCOMPARE(lines[1], QByteArray("2026-03-01,0,4,1,25.0,10,14.0,14.7,20,75.00,20,4.0"));
-    QCOMPARE(lines[2], QByteArray("2026-03-01,1,0,0,,,,,,,,"));
-    QCOMPARE(lines[3], QByteArray("2026-03-01,2,1,1,100.0,,,,,0.00,,"));
+                                  "Mittelwert,Max,Verf\xC3\xBCgbarkeit %,P95,Jitter,Ausfall s,"
+                                  "Schlecht s"));
+    QCOMPARE(lines[1], QByteArray("2026-03-01,0,4,1,25.0,10,14.0,14.7,20,75.00,20,4.0,0,0"));
+    QCOMPARE(lines[2], QByteArray("2026-03-01,1,0,0,,,,,,,,,,"));
+    QCOMPARE(lines[3], QByteArray("2026-03-01,2,1,1,100.0,,,,,0.00,,,0,0"));
 }
 
 #include "TestRegistry.h"

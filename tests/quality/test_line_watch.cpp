@@ -1,6 +1,7 @@
 // The line states as the program runs them: tables of outcome sequences go in (steady random
 // loss at several rates, outages inside lossy stretches, measuring switched off, another host,
-// thresholds off, a slow round trip) on a fake clock, the changes of state come out. Then the
+// thresholds off, a slow round trip) on a fake clock, the changes of state come out; and the
+// bubbles the user sees, with the episode that lets each replace the one before. Then the
 // pieces: the sliding window, the run that makes an outage, and the German texts.
 #include "quality/LineAlerts.h"
 #include "quality/LineTexts.h"
@@ -163,6 +164,25 @@ private slots:
         row("notifications off", "NotifyAfter=0", 1, ".*300 L40*600 x*60 L40*300 .*900", "b d u g",
             "gut");
         row("a short window", "LossWindowMinutes=0.5", 1, ".*30 L40*120 .*90", "B G", "gut", 4);
+        // The return is told only when it is sure: a run that the loss after it makes likely by
+        // chance was the start of a lossy stretch, and the down state becomes "schlecht".
+        row("three in a row that start a lossy stretch", "", 1, ".*300 xxx ..x.x... L30*600 .*900",
+            "D B G", "gut");
+        row("a lossy line from the first measurement", "", 1, "xxx L26*900 .*900", "D B G", "gut");
+        row("35 % from the first measurement", "", 1, "xxx L35*900 .*900", "D B G", "gut");
+        row("a real outage: told once the return is sure", "", 1, ".*300 x*8 .*19", "D",
+            "antwortet nicht");
+        row("... after minSamples replies", "", 1, ".*300 x*8 .*20", "D U", "gut");
+        row("a long outage: told at its first reply", "", 1, ".*300 x*400 .", "D U", "gut");
+        row("silent again before the return is sure", "", 1, ".*300 x*8 .*5 x*8 .*30", "D D U",
+            "gut");
+        row("a 30 s interval: sure after one window length", "", 30, ".*20 x*4 .*11", "D U", "gut");
+        // Down when the run filled the window: its return is sure at the first reply.
+        row("a dead host in a lossy stretch, short window",
+            "LossWindowMinutes=0.25 LossMinSamples=15", 1, ".*30 L40*60 x*20 .", "B D U",
+            "schlecht");
+        row("loss trigger off: every run of three is an outage", "LossBadPercent=0", 1,
+            ".*300 xxx ..x.x... .*30", "D U", "gut");
     }
     void sequences() {
         QFETCH(QString, options);
@@ -184,6 +204,8 @@ private slots:
                 o.latencyBadMs = qint32(value), o.latencyGoodMs = qint32(value * 0.8);
             else if (key == QLatin1String("LossWindowMinutes"))
                 o.windowSeconds = qint32(value * 60);
+            else if (key == QLatin1String("LossMinSamples"))
+                o.minSamples = qint32(value);
             else if (key == QLatin1String("NotifyAfter"))
                 notifyAfter = qint32(value);
             else
@@ -202,6 +224,58 @@ private slots:
         for (const QString& c : player.changes)
             told += c == c.toUpper();
         QCOMPARE(player.notifier.alerts.size(), told);
+    }
+
+    // The bubbles the user sees: each with its kind and its episode, the number that makes the
+    // notifier replace the bubble before ("1:D 1:B" is a down that became "schlecht" in place).
+    void bubbles_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char* name, const char* steps, const char* expected) {
+            QTest::newRow(name) << QString::fromLatin1(steps) << QString::fromLatin1(expected);
+        };
+        row("an outage and its return", ".*300 x*10 .*30", "1:D 1:U");
+        row("two outages are two bubbles", ".*300 x*10 .*30 x*10 .*30", "1:D 1:U 2:D 2:U");
+        row("a down that starts a lossy stretch becomes schlecht in place",
+            ".*300 xxx ..x.x... L30*600 .*900", "1:D 1:B 1:G");
+        row("lossy from the start: never antwortet wieder", "xxx L26*900 .*900", "1:D 1:B 1:G");
+        row("35 % from the start", "xxx L35*900 .*900", "1:D 1:B 1:G");
+        row("an outage inside a lossy stretch is of its episode",
+            ".*300 L40*600 x*60 L40*600 .*900", "1:B 1:D 1:U 1:G");
+        row("silent again before the return was sure: one bubble", ".*300 x*8 .*5 x*8 .*30",
+            "1:D 1:D 1:U");
+        row("a bad stretch, then an outage: two episodes", ".*300 L40*600 .*900 x*10 .*30",
+            "1:B 1:G 2:D 2:U");
+    }
+    void bubbles() {
+        QFETCH(QString, steps);
+        QFETCH(QString, expected);
+        Player player;
+        player.Play(steps);
+        QStringList bubbles;
+        const char* letters = "DUBG";
+        for (const HostAlert& alert : player.notifier.alerts)
+            bubbles << QStringLiteral("%1:%2")
+                           .arg(alert.episode)
+                           .arg(QLatin1Char(letters[int(alert.kind)]));
+        QCOMPARE(bubbles.join(QLatin1Char(' ')), expected);
+    }
+
+    // A down that becomes "schlecht": the loss is that of the stretch from the run's first
+    // failure on, the run included (here 4 of 6 measurements in 6 seconds).
+    void downBecomesBadWithTheRunCounted() {
+        Player player;
+        player.Play(QStringLiteral(".*300 xxx ..x"));
+        const QList<HostAlert>& a = player.notifier.alerts;
+        QCOMPARE(a.size(), 2);
+        QCOMPARE(a.at(0).kind, HostAlertKind::WentDown);
+        QCOMPARE(a.at(1).kind, HostAlertKind::WentBad);
+        QCOMPARE(a.at(1).episode, a.at(0).episode);
+        QCOMPARE(
+            a.at(1).summary,
+            QStringLiteral("Echolotse: 127.0.0.1 \u2013 67 % Verlust in den letzten 6 Sekunden"));
+        QCOMPARE(a.at(1).body, QStringLiteral("4 von 6 Messungen ohne Antwort, Median 12 ms"));
+        QCOMPARE(LineStateName(player.alerts.State()), QStringLiteral("schlecht"));
     }
 
     // The messages of one bad stretch and its end, from the table's texts.

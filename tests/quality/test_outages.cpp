@@ -1,7 +1,7 @@
-// Outages and unmeasured stretches found in day log files: runs of failures of at least the
-// down notification's count, gaps in the log (never outages), cut lines and repeated headers
-// passed over, runs that go on over midnight, days without a file; and the cache that reads
-// only changed files.
+// Outages and unmeasured stretches found in day log files by replaying the line states: runs of
+// failures of at least the down notification's count on a clean line, gaps in the log (never
+// outages), cut lines and repeated headers passed over, runs that go on over midnight, days
+// without a file; and the cache that reads only changed files.
 #include "LogDays.h"
 #include "TempFolder.h"
 #include "quality/LogTime.h"
@@ -53,21 +53,29 @@ private slots:
     void FromLogFiles_data();
     void FromLogFiles();
     void CacheReadsOnlyChangedFiles();
+    void BadStretchOverMidnightFollowsTheDayBefore();
 };
 
 void TestOutages::FromLogFiles_data() {
     QTest::addColumn<QStringList>("days");
-    QTest::addColumn<int>("minFailures");
+    QTest::addColumn<int>("notifyAfter");
     QTest::addColumn<QString>("outages");
     QTest::addColumn<QString>("unmeasured");
 
     QTest::newRow("three in a row make an outage, two do not")
-        << QStringList{"0+10/1/r 10+3/1/x 13+5/1/r 18+2/1/x 20+5/1/r"} << 3
+        << QStringList{"0+10/1/r 10+3/1/x 13+30/1/r 43+2/1/x 45+5/1/r"} << 3
         << "1 00:00:10-1 00:00:13 3"
         << "";
     QTest::newRow("the count follows NotifyAfter")
-        << QStringList{"0+10/1/r 10+3/1/x 13+5/1/r 18+2/1/x 20+5/1/r"} << 2
-        << "1 00:00:10-1 00:00:13 3; 1 00:00:18-1 00:00:20 2"
+        << QStringList{"0+10/1/r 10+3/1/x 13+30/1/r 43+2/1/x 45+5/1/r"} << 2
+        << "1 00:00:10-1 00:00:13 3; 1 00:00:43-1 00:00:45 2"
+        << "";
+    // The return is sure only when the measurements after it do not make the run chance.
+    QTest::newRow("three in a row followed by loss are loss, not an outage")
+        << QStringList{"0+10/1/r 10+3/1/x 13+5/1/r 18+2/1/x 20+5/1/r"} << 3 << ""
+        << "";
+    QTest::newRow("notifications off: outages still from three")
+        << QStringList{"0+10/1/r 10+3/1/x 13+30/1/r"} << 0 << "1 00:00:10-1 00:00:13 3"
         << "";
     QTest::newRow("a gap is not measured, never an outage, and splits a run")
         << QStringList{"0+5/1/r 5+2/1/x 100+2/1/x 102+5/1/r"} << 3 << ""
@@ -113,13 +121,15 @@ void TestOutages::FromLogFiles_data() {
 
 void TestOutages::FromLogFiles() {
     QFETCH(QStringList, days);
-    QFETCH(int, minFailures);
+    QFETCH(int, notifyAfter);
     QFETCH(QString, outages);
     QFETCH(QString, unmeasured);
     TempFolder folder;
     WriteDays(folder, days);
-    const RangeQualityReading reading = ReadRangeQuality(
-        folder.Path(), kHost, kFirstDay, kFirstDay.addDays(days.size() - 1), minFailures);
+    OutageRule rule;
+    rule.notifyAfter = notifyAfter;
+    const RangeQualityReading reading =
+        ReadRangeQuality(folder.Path(), kHost, kFirstDay, kFirstDay.addDays(days.size() - 1), rule);
     QCOMPARE(OutagesText(reading.quality), outages);
     QCOMPARE(UnmeasuredText(reading.quality), unmeasured);
 }
@@ -130,7 +140,7 @@ void TestOutages::CacheReadsOnlyChangedFiles() {
     DayQualityCache cache;
     const QDate last = kFirstDay.addDays(1);
     RangeQualityReading reading =
-        ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, 3, &cache);
+        ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, {}, &cache);
     QCOMPARE(reading.files, 2);
     QCOMPARE(cache.size(), size_t(2));
     // The second day grows (today's file while measuring): read again, the first day is not.
@@ -140,14 +150,47 @@ void TestOutages::CacheReadsOnlyChangedFiles() {
     grown.write(LogDayBytes(QStringLiteral("9+3/1/x")).mid(45)); // rows only
     grown.close();
     // (its size is another: that alone makes it read again)
-    reading = ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, 3, &cache);
+    reading = ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, {}, &cache);
     QCOMPARE(reading.quality.Day(kFirstDay)->jitter.pairs, qint64(12345));
     QCOMPARE(reading.quality.Day(last)->tally.Measurements(), qint64(12));
     QCOMPARE(OutagesText(reading.quality),
              QStringLiteral("1 23:59:55-2 00:00:04 9; 2 00:00:09-2 00:00:12 3"));
     // Another count of failures is another summary: read again.
-    reading = ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, 5, &cache);
+    OutageRule five;
+    five.notifyAfter = 5;
+    reading = ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, five, &cache);
     QCOMPARE(reading.quality.Day(kFirstDay)->jitter.pairs, qint64(4));
+}
+
+// Every third measurement lost from second `from` to `to` of a day, replies elsewhere up to `end`.
+QString LossyDay(int from, int to, int end) {
+    QStringList parts{QStringLiteral("0+%1/1/r").arg(from)};
+    for (int s = from; s < to; s += 3)
+        parts << QStringLiteral("%1+1/1/x %2+2/1/r").arg(s).arg(s + 1);
+    parts << QStringLiteral("%1+%2/1/r").arg(to).arg(end - to);
+    return parts.join(QLatin1Char(' '));
+}
+
+void TestOutages::BadStretchOverMidnightFollowsTheDayBefore() {
+    TempFolder folder;
+    const QDate last = kFirstDay.addDays(1);
+    WriteDays(folder, {LossyDay(85000, 86400, 86400), LossyDay(0, 600, 3000)});
+    DayQualityCache cache;
+    RangeQuality range =
+        ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, {}, &cache).quality;
+    // One stretch from the first day's evening into the second day, its loss a third at most
+    // (it ends when the line has been good for a window).
+    QCOMPARE(range.badStretches.size(), size_t(1));
+    QCOMPARE(DayOfLogSecond(range.badStretches[0].start), kFirstDay);
+    QCOMPARE(DayOfLogSecond(range.badStretches[0].end), last);
+    QVERIFY(range.badStretches[0].LossPercent() > 20 && range.badStretches[0].LossPercent() < 34);
+    QVERIFY(range.outages.empty());
+    // The first day turns out clean: the second, unchanged, is replayed again from the new
+    // state (its kept summary began inside the stretch); the stretch now begins on it.
+    WriteDays(folder, {QStringLiteral("0+86400/1/r")});
+    range = ReadRangeQuality(folder.Path(), kHost, kFirstDay, last, {}, &cache).quality;
+    QCOMPARE(range.badStretches.size(), size_t(1));
+    QCOMPARE(DayOfLogSecond(range.badStretches[0].start), last);
 }
 
 #include "TestRegistry.h"

@@ -203,7 +203,7 @@ void TestReport::initTestCase() {
     WriteFixture(fixture_.Path());
     pdf_ = fixture_.File(QStringLiteral("bericht.pdf"));
     const QString error = WriteReportFile(QFile::encodeName(pdf_), ProgramOwnFiles{}, [&] {
-        return ReadReportContent(fixture_.Path(), kHost, kFirst, kLast, 3);
+        return ReadReportContent(fixture_.Path(), kHost, kFirst, kLast, {});
     });
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -248,6 +248,9 @@ void TestReport::ReportTextHoldsFiguresAndOutages() {
                  gap.contains(QStringLiteral("1 h 00 min 00 s")),
              qPrintable(gap));
     QCOMPARE(text.count(QStringLiteral("10:00:00")), 1); // no outage listed twice
+    // The outages are those of the live states; a clean range has no bad stretch.
+    QVERIFY(text.contains(QStringLiteral("Schlechte Zeiten: 0, zusammen 0 s")));
+    QVERIFY(text.contains(QStringLiteral("Keine schlechten Zeiten in diesem Zeitraum.")));
 
     // The worst days, worst first, each captioned.
     const qsizetype worst = text.indexOf(QStringLiteral("So. 01.03.2026: Verlust 0,35 %, 1 Ausfall "

@@ -1,6 +1,7 @@
 // The desktop notifier against a real, private D-Bus daemon: the Notify call as a notification
-// service receives it (program name, icon, texts, hints), the balloon where there is no bus,
-// no service, or a service that never answers, and alerts raised before the bus is known.
+// service receives it (program name, icon, texts, hints), one bubble per episode through the
+// service's replace id, the balloon where there is no bus, no service, or a service that never
+// answers, and alerts raised before the bus is known.
 #include "TempFolder.h"
 #include "ui/DesktopNotifier.h"
 #include "ui/UiResources.h"
@@ -46,7 +47,8 @@ public slots:
         calls.append({app, replaces, icon, summary, body, actions, hints, timeout});
         if (silent)
             setDelayedReply(true);
-        return uint(calls.size());
+        // As a service does: a replaced bubble keeps its id, a new one gets the next.
+        return replaces != 0 && replaces <= uint(calls.size()) ? replaces : uint(calls.size());
     }
 };
 
@@ -153,6 +155,43 @@ private slots:
         // The program's picture: opaque in the middle, transparent in the corner.
         QCOMPARE(quint8(data.at(24 * stride + 24 * 4 + 3)), quint8(255));
         QCOMPARE(quint8(data.at(3)), quint8(0));
+    }
+
+    // The alerts of one episode share a bubble: the second and later calls replace the first
+    // one's id, also when raised before its answer came; another episode gets its own.
+    void oneBubblePerEpisode() {
+        FakeService service;
+        QDBusConnection serviceBus = Connect();
+        QVERIFY(serviceBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                          &service, QDBusConnection::ExportAllSlots));
+        QVERIFY(serviceBus.registerService(DesktopNotifier::kService));
+        const auto release =
+            qScopeGuard([&] { serviceBus.unregisterService(DesktopNotifier::kService); });
+        RecordingNotifier balloon;
+        DesktopNotifier notifier(balloon, ProgramIcon(), QString(), [this] { return Connect(); });
+        QSignalSpy delivered(&notifier, &DesktopNotifier::Delivered);
+        const auto alert = [](quint64 episode, HostAlertKind kind, const char* summary) {
+            HostAlert a = DownAlert();
+            a.episode = episode;
+            a.kind = kind;
+            a.summary = QString::fromUtf8(summary);
+            return a;
+        };
+        notifier.Notify(alert(7, HostAlertKind::WentDown, "antwortet nicht"));
+        notifier.Notify(alert(7, HostAlertKind::WentBad, "26 % Verlust")); // before the answer
+        QTRY_COMPARE(delivered.size(), 2);
+        notifier.Notify(alert(8, HostAlertKind::WentDown, "antwortet nicht"));
+        QTRY_COMPARE(delivered.size(), 3);
+        notifier.Notify(alert(7, HostAlertKind::WentGood, "wieder gut"));
+        notifier.Notify(alert(0, HostAlertKind::WentDown, "ohne Episode"));
+        QTRY_COMPARE(delivered.size(), 5);
+        QStringList calls;
+        for (const FakeService::Call& call : service.calls)
+            calls << QStringLiteral("%1<%2").arg(call.summary).arg(call.replaces);
+        QCOMPARE(calls.join(QStringLiteral(", ")),
+                 QStringLiteral("antwortet nicht<0, 26 % Verlust<1, antwortet nicht<0, "
+                                "wieder gut<1, ohne Episode<0"));
+        QVERIFY(balloon.alerts.isEmpty());
     }
 
     // A bus without a notification service: the alert goes to the balloon.

@@ -115,16 +115,26 @@ void TestHistoryQuality::LossViewFiguresAndOutages() {
     QVERIFY2(quality.RangeLine().contains(QStringLiteral("Ausfälle: 1, zusammen 30 min 00 s")),
              qPrintable(quality.RangeLine()));
 
-    // The list: the outage and the hour not measured, in time order.
+    // The 50 % block is a bad stretch, not an outage; the 2 % block is neither.
+    QVERIFY2(quality.RangeLine().contains(QStringLiteral("Schlechte Zeiten: 1, zusammen ")),
+             qPrintable(quality.RangeLine()));
+
+    // The list: the bad stretch, the outage and the hour not measured, in time order.
     OutageListView& list = quality.Outages();
-    QCOMPARE(list.topLevelItemCount(), 3); // the gap between the two days too
-    QTreeWidgetItem* outage = list.topLevelItem(1);
+    QCOMPARE(list.topLevelItemCount(), 4); // the gap between the two days too
+    QTreeWidgetItem* bad = list.topLevelItem(1);
+    QVERIFY2(bad->text(0).startsWith(QStringLiteral("10.03.2001 08:00:")),
+             qPrintable(bad->text(0)));
+    QVERIFY2(bad->text(3).startsWith(QStringLiteral("schlecht, ")) &&
+                 bad->text(3).endsWith(QStringLiteral(" % Verlust")),
+             qPrintable(bad->text(3)));
+    QTreeWidgetItem* outage = list.topLevelItem(2);
     QCOMPARE(outage->text(0), QStringLiteral("10.03.2001 14:00:00"));
     QCOMPARE(outage->text(1), QStringLiteral("10.03.2001 14:30:00"));
     QCOMPARE(outage->text(2), QStringLiteral("30 min 00 s"));
     QCOMPARE(outage->text(3), QStringLiteral("1800"));
-    QCOMPARE(list.topLevelItem(2)->text(0), QStringLiteral("10.03.2001 16:00:00"));
-    QCOMPARE(list.topLevelItem(2)->text(3), QStringLiteral("nicht gemessen"));
+    QCOMPARE(list.topLevelItem(3)->text(0), QStringLiteral("10.03.2001 16:00:00"));
+    QCOMPARE(list.topLevelItem(3)->text(3), QStringLiteral("nicht gemessen"));
     QCOMPARE(list.topLevelItem(0)->text(0), QStringLiteral("07.03.2001 00:01:40"));
 
     // A click on the outage while another day is shown: its day comes, the stretch marked.

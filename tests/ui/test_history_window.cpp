@@ -138,7 +138,7 @@ QByteArray ExpectedCsv(const TempFolder& folder, QDate first, QDate last) {
     }
     // The window's clock stands at 18:00 of today: the hours after it have no rows.
     return AddQualityColumns(HourFiguresCsv(days, QDateTime(kToday, QTime(18, 0))),
-                             ReadRangeQuality(folder.Path(), kHost, first, last, 3).quality);
+                             ReadRangeQuality(folder.Path(), kHost, first, last, {}).quality);
 }
 
 // The names of the files in a folder, for "nothing was written".

@@ -127,7 +127,8 @@ private slots:
     }
 
     // Three failures (the default) make the icon red and raise one alert, which goes to the
-    // balloon where there is no bus; the first reply puts the normal icon back and raises one.
+    // balloon where there is no bus; once the return is sure (the replies after it do not make
+    // the failures likely by chance) the normal icon is back and one alert is raised.
     void downAndBackOnTheTray() {
         Program program(kMeasuring);
         DesktopNotifier& desktop = program.app->Alerts().Desktop();
@@ -157,6 +158,11 @@ private slots:
         QCOMPARE(program.Tip(), tipWhileDown); // still since the first failure
         program.probe.status = 0;
         program.Measure();
+        QVERIFY(program.app->Alerts().ShowsDown()); // not yet sure
+        for (int i = 1; i < LineQualityOptions().minSamples; ++i) {
+            QCOMPARE(delivered.size(), 1);
+            program.Measure();
+        }
         QVERIFY(!program.app->Alerts().ShowsDown());
         QCOMPARE(delivered.size(), 2);
         QCOMPARE(program.Tip(), QStringLiteral("Echolotse \u2013 [127.0.0.1] = 12 ms"));

@@ -15,6 +15,7 @@
 #include "quality/LogTime.h"
 #include "quality/RangeQualityReader.h"
 #include "web/PageWorker.h"
+#include "web/WebJson.h"
 #include "web/WebPageServer.h"
 
 #include <QGuiApplication>
@@ -324,7 +325,7 @@ private slots:
         QCOMPARE(reply.status, 200);
         const QJsonObject json = JsonOf(reply);
         const RangeQuality range =
-            ReadRangeQuality(folder_.Path(), kHost, day.addDays(-1), day.addDays(1), 3).quality;
+            ReadRangeQuality(folder_.Path(), kHost, day.addDays(-1), day.addDays(1), {}).quality;
         const DayQuality* quality = range.Day(day);
         QCOMPARE(json["datum"].toString(), day.toString(Qt::ISODate));
         QCOMPARE(json["host"].toString(), kHost);
@@ -367,6 +368,28 @@ private slots:
                                                    ".png?v="));
     }
 
+    // The day's bad stretches beside its outages: those that touch the day, with their loss.
+    void dayJsonListsBadStretches() {
+        const QDate day(2026, 6, 2);
+        RangeQuality range;
+        range.first = range.last = day;
+        range.badStretches = {
+            {LogSecond(day.addDays(-1), 3600), LogSecond(day.addDays(-1), 7200), 100, 30},
+            {LogSecond(day, 18 * 3600), LogSecond(day, 19 * 3600), 3600, 1080}};
+        const QJsonObject json = QJsonDocument::fromJson(DayJson(kHost, day, range, 1)).object();
+        const QJsonArray bad = json["schlechteZeiten"].toArray();
+        QCOMPARE(bad.size(), 1);
+        QCOMPARE(bad[0]["dauerSekunden"].toInteger(), 3600);
+        QCOMPARE(bad[0]["messungen"].toInteger(), 3600);
+        QCOMPARE(bad[0]["fehler"].toInteger(), 1080);
+        QCOMPARE(bad[0]["verlustProzent"].toDouble(), 30.0);
+        QCOMPARE(QDateTime::fromString(bad[0]["beginn"].toString(), Qt::ISODate),
+                 QDateTime(day, QTime(18, 0)));
+        QCOMPARE(bad[0]["text"].toString(),
+                 QStringLiteral("Schlecht von 02.06.2026 18:00:00 bis 02.06.2026 19:00:00 "
+                                "(1 h 00 min 00 s), 30,00 % Verlust"));
+    }
+
     // The planted outage of two days ago: five failures from 10:00, one minute apart.
     void plantedOutage() {
         const QJsonObject json = JsonOf(Get("/api/tag/" + Day(2).toString(Qt::ISODate).toLatin1()));
@@ -391,7 +414,7 @@ private slots:
         const QJsonArray list = json["liste"].toArray();
         QCOMPARE(list.size(), 7);
         const RangeQuality range =
-            ReadRangeQuality(folder_.Path(), kHost, Day(6), Day(0), 3).quality;
+            ReadRangeQuality(folder_.Path(), kHost, Day(6), Day(0), {}).quality;
         for (int i = 0; i < 7; ++i) {
             const QDate day = Day(6 - i);
             QCOMPARE(list[i]["datum"].toString(), day.toString(Qt::ISODate));
