@@ -50,6 +50,7 @@ void PathFigures::Reset(const QString& host) {
     rounds_.clear();
     changes_.clear();
     routes_.clear();
+    verdict_.Reset();
 }
 
 PathFigures::Hop& PathFigures::HopAt(int hop) {
@@ -180,6 +181,7 @@ void PathFigures::EndRound(const RoundInfo& info, const std::vector<RouteChange>
     if (routes_.size() > kMaxRoutes)
         routes_.erase(routes_.begin(), routes_.end() - qsizetype(kMaxRoutes));
     Prune(info.atMs);
+    verdict_.Offer(JudgePath(Evidence(), verdict_.Stated()), info.atMs);
 }
 
 void PathFigures::Prune(qint64 newestMs) {
@@ -201,6 +203,70 @@ int PathFigures::HostHop() const {
         hop = hop == 0 ? it->reachedHop : std::min(hop, it->reachedHop);
     }
     return hop;
+}
+
+int PathFigures::MissRun() const {
+    int run = 0;
+    for (auto it = rounds_.rbegin(); it != rounds_.rend() && it->reachedHop == 0; ++it)
+        ++run;
+    return run;
+}
+
+PathEvidence PathFigures::Evidence() const {
+    PathEvidence e;
+    if (rounds_.empty())
+        return e;
+    e.rounds = int(rounds_.size());
+    e.atMs = rounds_.back().atMs;
+    qint64 from = e.atMs - kVerdictSpanMs;
+    if (rounds_.size() >= size_t(kMinVerdictRounds))
+        from = std::min(from, rounds_[rounds_.size() - size_t(kMinVerdictRounds)].atMs);
+    else
+        from = std::min(from, rounds_.front().atMs);
+    e.backSinceMs = verdict_.BackSinceMs();
+    from = std::max(from, e.backSinceMs);
+    e.fromMs = from;
+    e.hostHop = HostHop();
+    e.missRun = MissRun();
+    // Who answers during the run, leaving out its first round (the break may have come while it
+    // was under way) unless it is the only one; the latest ten rounds at most.
+    qint64 runStartMs = e.atMs + 1;
+    if (e.missRun > 0) {
+        const int looked = std::min(e.missRun > 1 ? e.missRun - 1 : 1, 10);
+        for (int i = 0; i < looked; ++i)
+            e.lastAnsweringNow = std::max(e.lastAnsweringNow,
+                                          rounds_[rounds_.size() - 1 - size_t(i)].lastAnsweredHop);
+        runStartMs = rounds_[rounds_.size() - size_t(e.missRun)].atMs;
+        if (e.lastAnsweringNow > 0)
+            e.lastAnsweringAddress = hops_[size_t(e.lastAnsweringNow - 1)].latestText;
+    }
+    int answeredHops = 0;
+    for (const RoundInfo& info : rounds_)
+        answeredHops = std::max(answeredHops, info.lastAnsweredHop);
+    const int last = std::min(int(hops_.size()), e.hostHop > 0 ? e.hostHop : answeredHops);
+    for (int hop = 1; hop <= last; ++hop) {
+        const Hop& h = hops_[size_t(hop - 1)];
+        HopEvidence he;
+        he.hop = hop;
+        for (const Entry& entry : h.entries) {
+            he.spanSent += entry.sent;
+            he.spanLost += entry.lost;
+        }
+        for (auto it = h.entries.rbegin(); it != h.entries.rend() && it->atMs >= from; ++it) {
+            he.sent += it->sent;
+            he.lost += it->lost;
+            if (it->lost > 0 && he.lastLostMs == 0)
+                he.lastLostMs = it->atMs;
+            if (he.address.isEmpty() && !it->address.isEmpty())
+                he.address = it->address;
+            if (hop == e.hostHop && it->atMs < runStartMs) {
+                e.hostSentBefore += it->sent;
+                e.hostLostBefore += it->lost;
+            }
+        }
+        e.hops.push_back(std::move(he));
+    }
+    return e;
 }
 
 bool PathFigures::ReachesHost() const {
@@ -271,8 +337,10 @@ PathSnapshot PathFigures::Snapshot(bool withTimelines) const {
         s.reachesHost = ReachesHost();
         const int hostHop = HostHop();
         int last = 0;
-        if (s.reachesHost && hostHop > 0) {
-            last = hostHop; // a request beyond the host's hop only reaches the host again
+        if (hostHop > 0) {
+            // A request beyond the host's hop only reaches the host again; while the host is
+            // silent its row stays, and no hop behind it is made up.
+            last = hostHop;
         } else {
             // Up to where the latest rounds found answers, and the first hop that kept quiet.
             int answered = 0;
@@ -289,6 +357,10 @@ PathSnapshot PathFigures::Snapshot(bool withTimelines) const {
         for (int hop = 1; hop <= last; ++hop) {
             const Hop& h = hop <= int(hops_.size()) ? hops_[size_t(hop - 1)] : kNothing;
             s.rows.push_back(RowOf(hop, h));
+            if (hop == hostHop) {
+                s.rows.back().host = true;
+                s.rows.back().quietNow = !s.reachesHost;
+            }
             if (!withTimelines)
                 continue;
             HopTimeline timeline;
@@ -302,6 +374,7 @@ PathSnapshot PathFigures::Snapshot(bool withTimelines) const {
     }
     s.changes = changes_;
     s.routes = routes_;
-    s.verdict = PathVerdict(s);
+    s.verdict =
+        rounds_.empty() ? QStringLiteral("Die Strecke ist noch nicht gemessen") : verdict_.Text();
     return s;
 }

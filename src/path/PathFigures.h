@@ -6,7 +6,9 @@
 #pragma once
 
 #include "HopProbe.h"
+#include "PathEvidence.h"
 #include "PathSnapshot.h"
+#include "VerdictHold.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -15,6 +17,10 @@
 #include <vector>
 
 inline constexpr qint64 kPathSpanMs = 60LL * 60 * 1000; // the last hour
+// The verdict weighs the rounds of the last two minutes, and at least the latest 30 rounds: it
+// follows the line, while the table and the picture keep the hour.
+inline constexpr qint64 kVerdictSpanMs = 2LL * 60 * 1000;
+inline constexpr int kMinVerdictRounds = 30;
 
 // The text a hop without an answering address shows, in the window and in the day file.
 inline constexpr char kNoAddressText[] = "???";
@@ -52,6 +58,8 @@ public:
     void AddRecorded(qint64 atMs, const std::vector<RecordedHop>& hops);
 
     bool IsEmpty() const { return rounds_.empty(); }
+    // What the verdict weighed after the latest round.
+    PathEvidence Evidence() const;
     // The figures now; without timelines when they are not wanted (they are by far the largest
     // part: one sample per request of the hour).
     PathSnapshot Snapshot(bool withTimelines = true) const;
@@ -91,6 +99,7 @@ private:
     void Prune(qint64 newestMs);
     Hop& HopAt(int hop);
     int HostHop() const;
+    int MissRun() const;
     bool ReachesHost() const;
     HopRow RowOf(int hop, const Hop& h) const;
 
@@ -101,4 +110,5 @@ private:
     std::deque<RoundInfo> rounds_;
     std::vector<RouteChange> changes_;
     std::vector<KnownRoute> routes_;
+    VerdictHold verdict_;
 };

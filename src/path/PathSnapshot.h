@@ -25,6 +25,8 @@ struct HopRow {
     std::optional<double> worstMs;
     std::optional<double> jitterMs; // mean absolute difference of successive round trips
     bool silent = false;            // never answered in the whole span: shown, not counted as loss
+    bool host = false;              // the host's own row
+    bool quietNow = false;          // the host's row while the host does not answer
 };
 
 // One request in a hop's timeline: when it went out, and its round trip or nothing (lost).

@@ -75,7 +75,10 @@ private slots:
                "Router";
         QTest::newRow("two of the first four lost is no verdict yet")
             << kLab << QList<int>{0, 0, 0, 2} << true << 4
-            << "Kein Verlust auf der Strecke bis zum Ziel (4 Hops)";
+            << "Noch kein Urteil: zu wenige Antworten";
+        QTest::newRow("four clean rounds are no verdict yet")
+            << kLab << QList<int>{0, 0, 0, 0} << true << 4
+            << "Noch kein Urteil: zu wenige Antworten";
         QTest::newRow("a silent router is no loss")
             << kLab << QList<int>{0, -1, 0, 0} << true << 60
             << "Kein Verlust auf der Strecke bis zum Ziel (4 Hops)";
@@ -89,8 +92,13 @@ private slots:
         QTest::newRow("one in a hundred is noise")
             << kLab << QList<int>{0, 0, 0, 100} << true << 200
             << "Kein Verlust auf der Strecke bis zum Ziel (4 Hops)";
-        QTest::newRow("two in twenty is loss")
+        // Two of twenty lost at the host is loss, but twenty clean answers of hop 3 could still
+        // hide up to 16 %: where it begins is not known yet.
+        QTest::newRow("two in twenty cannot say where")
             << kLab << QList<int>{0, 0, 0, 10} << true << 20
+            << "Noch kein Urteil: zu wenige Antworten";
+        QTest::newRow("six in sixty is loss at the host")
+            << kLab << QList<int>{0, 0, 0, 10} << true << 60
             << "Verlust ab Hop 4 (10.99.3.2), er reicht bis zum Ziel: das Ziel selbst";
         QTest::newRow("host not reached")
             << kLab << QList<int>{0, 0, -1, -1} << false << 10
@@ -107,7 +115,7 @@ private slots:
             << "Verlust ab Hop 2 (2001:db8:1::2), er reicht bis zum Ziel: die Strecke hinter "
                "Ihrem Router";
         QTest::newRow("IPv6 router limits its answers")
-            << kLab6 << QList<int>{0, 0, 2, 0} << true << 40
+            << kLab6 << QList<int>{0, 0, 2, 0} << true << 60
             << "Hop 3 beantwortet nur einen Teil der Anfragen; das Ziel ist nicht betroffen";
     }
     void verdict() {
@@ -195,7 +203,7 @@ private slots:
         PathFigures figures;
         figures.Reset(QStringLiteral("ziel"));
         const PathScript script{kLab, {0, 0, 0, 0}};
-        for (int n = 0; n < 20; ++n) {
+        for (int n = 0; n < 60; ++n) {
             PathRound round = ScriptedRound(script, n);
             if (n % 4 == 0) {
                 round.hops[3].outcome = HopOutcome::NoAnswer;
@@ -210,7 +218,7 @@ private slots:
         }
         const PathSnapshot s = figures.Snapshot();
         QCOMPARE(int(s.rows.size()), 4);
-        QCOMPARE(s.rows[3].lost, 5);
+        QCOMPARE(s.rows[3].lost, 15);
         QCOMPARE(s.verdict, QStringLiteral("Verlust ab Hop 4 (10.99.3.2), er reicht bis zum Ziel: "
                                            "das Ziel selbst"));
     }
