@@ -9,10 +9,6 @@
 
 namespace {
 
-// A hop's address is taken as changed only when the new one answers this many rounds in a row:
-// a router pair that balances load per request makes one hop answer from two addresses in turn,
-// which is one route, not a change every round.
-constexpr int kRoundsToHold = 2;
 // The host's hop is the least hop at which it answered in this many of the latest rounds that
 // reached it: a round whose request to the host's hop went unanswered goes on to the next hop
 // limit and reaches the host there, which says nothing about the route's length.
@@ -129,25 +125,8 @@ void PathFigures::Add(int hop, Entry entry, std::vector<RouteChange>& confirmed)
         if (entry.address == h.latestText)
             entry.address = h.latestText; // one shared text for the hop's entries
         h.latestText = entry.address;
-        if (h.established.isEmpty() || entry.address == h.established) {
-            h.established = entry.address;
-            h.candidate.clear();
-            h.candidateCount = 0;
-        } else {
-            if (entry.address == h.candidate) {
-                ++h.candidateCount;
-            } else {
-                h.candidate = entry.address;
-                h.candidateCount = 1;
-                h.candidateSinceMs = entry.atMs;
-            }
-            if (h.candidateCount >= kRoundsToHold) {
-                confirmed.push_back({h.candidateSinceMs, hop, h.established, h.candidate});
-                h.established = h.candidate;
-                h.candidate.clear();
-                h.candidateCount = 0;
-            }
-        }
+        if (const auto change = h.addresses.Take(entry.address, entry.atMs))
+            confirmed.push_back({change->atMs, hop, change->from, change->to});
     }
     h.entries.push_back(std::move(entry));
 }
@@ -165,12 +144,16 @@ void PathFigures::EndRound(const RoundInfo& info, const std::vector<RouteChange>
         routes_.back().untilMs = since;
         routes_.push_back({since, info.atMs, routes_.back().addresses});
     }
-    // The route as it stands: each hop's address that holds, as far as this round went.
-    const int length = info.reachedHop ? info.reachedHop : info.lastAnsweredHop;
+    // The route as it stands: each hop's addresses that hold, up to the host. A round that did
+    // not reach the host leaves it as it was (a route is kept as it was while it lasted), unless
+    // nothing is known of it yet.
+    const int length = info.reachedHop                    ? info.reachedHop
+                       : routes_.back().addresses.empty() ? info.lastAnsweredHop
+                                                          : 0;
     if (length > 0) {
         std::vector<QString> addresses;
         for (int hop = 1; hop <= length; ++hop) {
-            const QString& held = hops_[size_t(hop - 1)].established;
+            const QString held = hops_[size_t(hop - 1)].addresses.HeldText();
             addresses.push_back(held.isEmpty() ? QString::fromLatin1(kNoAddressText) : held);
         }
         routes_.back().addresses = std::move(addresses);

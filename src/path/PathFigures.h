@@ -5,6 +5,7 @@
 // dropped.
 #pragma once
 
+#include "HopAddresses.h"
 #include "HopProbe.h"
 #include "PathEvidence.h"
 #include "PathSnapshot.h"
@@ -81,11 +82,7 @@ private:
         std::deque<Entry> entries;
         std::optional<IpAddress> latest; // from the tracer; rows know only the text
         QString latestText;
-        // The route change tracker: the address that holds and one that is trying to replace it.
-        QString established;
-        QString candidate;
-        int candidateCount = 0;
-        qint64 candidateSinceMs = 0;
+        HopAddresses addresses; // the addresses that hold, and route changes
     };
     struct RoundInfo {
         qint64 atMs = 0;

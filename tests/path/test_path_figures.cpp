@@ -223,23 +223,35 @@ private slots:
                                            "das Ziel selbst"));
     }
 
-    // Hop 2's address round by round: a change is taken when the new address holds for two
-    // rounds; a hop that alternates (load balanced per request) makes no change.
+    // Hop 2's address round by round: a change is taken when new addresses answer eight times
+    // in a row while the held one does not; addresses that take turns (load balanced per
+    // request) are one hop with several addresses, no change.
     void routeChanges_data() {
         QTest::addColumn<QString>("hop2");
         QTest::addColumn<QStringList>("changes"); // "round:from>to"
         QTest::addColumn<int>("routes");
-        QTest::newRow("steady") << "AAAAAA" << QStringList{} << 1;
-        QTest::newRow("change that holds") << "AAABBB" << QStringList{"3:A>B"} << 2;
-        QTest::newRow("one-round flap") << "AAABAA" << QStringList{} << 1;
-        QTest::newRow("alternating") << "ABABABAB" << QStringList{} << 1;
-        QTest::newRow("there and back") << "AABBBAA" << QStringList{"2:A>B", "5:B>A"} << 3;
-        QTest::newRow("a lost request between") << "AAB-BB" << QStringList{"2:A>B"} << 2;
+        QTest::addColumn<QString>("now"); // hop 2 in the current route
+        QTest::newRow("steady") << "AAAAAA" << QStringList{} << 1 << "A";
+        QTest::newRow("change that holds")
+            << "AAAAAAAABBBBBBBB" << QStringList{"8:A>B"} << 2 << "B";
+        QTest::newRow("seven rounds are no change yet")
+            << "AAAAAAAABBBBBBB" << QStringList{} << 1 << "A";
+        QTest::newRow("three answers prove no route")
+            << "AAABBBBBBBB" << QStringList{} << 1 << "A / B";
+        QTest::newRow("one-round flap") << "AAABAA" << QStringList{} << 1 << "A / B";
+        QTest::newRow("alternating") << "ABABABAB" << QStringList{} << 1 << "A / B";
+        QTest::newRow("taken at random per request")
+            << "ABBABBBAABBBBBBBABAAB" << QStringList{} << 1 << "A / B";
+        QTest::newRow("there and back")
+            << "AAAAAAAABBBBBBBBAAAAAAAA" << QStringList{"8:A>B", "16:B>A"} << 3 << "A";
+        QTest::newRow("a lost request between")
+            << "AAAAAAAAB-BBBBBBB" << QStringList{"8:A>B"} << 2 << "B";
     }
     void routeChanges() {
         QFETCH(QString, hop2);
         QFETCH(QStringList, changes);
         QFETCH(int, routes);
+        QFETCH(QString, now);
         const auto text = [](QChar c) {
             return c == u'A' ? QStringLiteral("10.99.1.2") : QStringLiteral("10.99.5.2");
         };
@@ -268,10 +280,11 @@ private slots:
         }
         QCOMPARE(seen, changes);
         QCOMPARE(int(s.routes.size()), routes);
-        // The current route is last and names hop 2's address that holds now.
-        const QChar now = changes.isEmpty() ? u'A' : changes.last().back();
+        // The current route is last and names hop 2's addresses that hold now.
+        QString held = now;
+        held.replace(u'A', text(u'A')).replace(u'B', text(u'B'));
         QCOMPARE(s.routes.back().addresses,
-                 (std::vector<QString>{"10.99.0.1", text(now), "10.99.2.2", "10.99.3.2"}));
+                 (std::vector<QString>{"10.99.0.1", held, "10.99.2.2", "10.99.3.2"}));
         QCOMPARE(s.routes.back().untilMs, s.untilMs);
         for (size_t i = 1; i < s.routes.size(); ++i)
             QCOMPARE(s.routes[i].fromMs, s.routes[i - 1].untilMs);

@@ -97,6 +97,7 @@ private slots:
         QTest::addColumn<bool>("ipv6");
         QTest::addColumn<int>("settledBy"); // the round from which the verdict must stand
         QTest::addColumn<QString>("verdict");
+        QTest::addColumn<int>("routes"); // the routes known at the end
         const QString clean = QStringLiteral("Kein Verlust auf der Strecke bis zum Ziel (4 Hops)");
         for (const bool v6 : {false, true}) {
             const LabAddresses& a = v6 ? kV6 : kV4;
@@ -104,58 +105,68 @@ private slots:
                 return QTest::addRow("%s %s", name, v6 ? "IPv6" : "IPv4")
                        << QString::fromLatin1(name) << v6;
             };
-            row("clean") << 60 << clean;
-            row("silent middle hop") << 60 << clean;
+            row("clean") << 60 << clean << 1;
+            row("silent middle hop") << 60 << clean << 1;
             row("own router limiting")
                 << 90
-                << "Hop 1 beantwortet nur einen Teil der Anfragen; das Ziel ist nicht betroffen";
+                << "Hop 1 beantwortet nur einen Teil der Anfragen; das Ziel ist nicht betroffen"
+                << 1;
             row("own router limiting, provider loss")
                 << 150
                 << QStringLiteral(
                        "Verlust ab Hop 2 (%1), er reicht bis zum Ziel: die Strecke hinter "
                        "Ihrem Router")
-                       .arg(a.hop2);
+                       .arg(a.hop2)
+                << 1;
             row("middle hop loss")
                 << 90
                 << QStringLiteral(
                        "Verlust ab Hop 3 (%1), er reicht bis zum Ziel: die Strecke hinter "
                        "Ihrem Router")
-                       .arg(a.hop3);
+                       .arg(a.hop3)
+                << 1;
             row("host loss")
                 << 90
                 << QStringLiteral("Verlust ab Hop 4 (%1), er reicht bis zum Ziel: das Ziel selbst")
-                       .arg(a.host);
+                       .arg(a.host)
+                << 1;
             row("limiting hop inside the loss")
                 << 120
                 << QStringLiteral(
                        "Verlust ab Hop 2 (%1), er reicht bis zum Ziel: die Strecke hinter "
                        "Ihrem Router")
-                       .arg(a.hop2);
+                       .arg(a.hop2)
+                << 1;
             row("break behind hop 2")
                 << 135
                 << QStringLiteral("Das Ziel antwortet nicht; die Strecke endet nach Hop 2 (%1)")
-                       .arg(a.hop2);
+                       .arg(a.hop2)
+                << 1;
             row("host outage") << 135
                                << QStringLiteral(
                                       "Das Ziel antwortet nicht; die Strecke endet nach Hop 3 (%1)")
-                                      .arg(a.hop3);
+                                      .arg(a.hop3)
+                               << 1;
             row("loss begins mid-run")
                 << 300 + 90
                 << QStringLiteral(
                        "Verlust ab Hop 2 (%1), er reicht bis zum Ziel: die Strecke hinter "
                        "Ihrem Router")
-                       .arg(a.hop2);
-            row("route change") << 60 << clean;
-            row("load balancing per request") << 60 << clean;
+                       .arg(a.hop2)
+                << 1;
+            row("route change") << 60 << clean << 2;
+            row("load balancing per request") << 60 << clean << 1;
             row("healed own router limiting, provider loss")
                 << 300 + 150
                 << "Hop 1 beantwortet nur einen Teil der Anfragen; das Ziel ist nicht betroffen; "
                    "der "
-                   "Verlust endete um …";
-            row("healed middle hop loss") << 300 + 150 << clean + "; der Verlust endete um …";
-            row("healed host loss") << 300 + 150 << clean + "; der Verlust endete um …";
-            row("healed break behind hop 2") << 300 + 60 << clean + "; der Ausfall endete um …";
-            row("healed host outage") << 300 + 60 << clean + "; der Ausfall endete um …";
+                   "Verlust endete um …"
+                << 1;
+            row("healed middle hop loss") << 300 + 150 << clean + "; der Verlust endete um …" << 1;
+            row("healed host loss") << 300 + 150 << clean + "; der Verlust endete um …" << 1;
+            row("healed break behind hop 2")
+                << 300 + 60 << clean + "; der Ausfall endete um …" << 1;
+            row("healed host outage") << 300 + 60 << clean + "; der Ausfall endete um …" << 1;
         }
     }
     void verdictStands() {
@@ -163,6 +174,7 @@ private slots:
         QFETCH(bool, ipv6);
         QFETCH(int, settledBy);
         QFETCH(QString, verdict);
+        QFETCH(int, routes);
         const LabScript script = Scenario(scenario, ipv6 ? kV6 : kV4);
         for (quint32 seed = 1; seed <= 5; ++seed) {
             LabScript seeded = script;
@@ -184,6 +196,13 @@ private slots:
                     QCOMPARE(int(s.rows.size()), 4);
             }
             QVERIFY(seeded.rounds > settledBy + 60);
+            // A route change is one lasting change (hops 2 and 3 at once); routers taking turns at
+            // one hop are no change.
+            const PathSnapshot s = figures.Snapshot(false);
+            QCOMPARE(int(s.routes.size()), routes);
+            QCOMPARE(int(s.changes.size()), routes == 1 ? 0 : 2);
+            for (const KnownRoute& route : s.routes)
+                QCOMPARE(int(route.addresses.size()), 4);
         }
     }
 };

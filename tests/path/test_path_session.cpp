@@ -276,8 +276,12 @@ private slots:
             QVERIFY(program.Path() && program.Path()->IsRecording());
             QCOMPARE(log->starts, QStringList{"router/3000"});
             const PathScript script{kLab, {0, 0, 5, 5}};
-            for (int n = 0; n < 60; ++n)
-                tracer->Emit(ScriptedRound(script, n, "router"));
+            for (int n = 0; n < 60; ++n) {
+                PathRound round = ScriptedRound(script, n, "router");
+                if (n >= 30) // the route changes at hop 2 for good
+                    round.hops[1].from = Address("10.99.5.2");
+                tracer->Emit(round);
+            }
             tracer->Fail("router", "Name nicht gefunden");
             tracer->Fail("router", "Name nicht gefunden");
 
@@ -299,12 +303,14 @@ private slots:
             if (line.contains("Strecke") || line.contains("Name nicht gefunden"))
                 path << line;
         // The first rounds carry no verdict; once the counts tell where the loss begins the
-        // verdict says so: each said once.
+        // verdict says so: each said once. The route change is said once, when it held.
         QCOMPARE(path, (QStringList{
                            "2001-03-05 10:15:00 Strecke zu router: Noch kein Urteil: zu wenige "
                            "Antworten",
                            "2001-03-05 10:15:00 Strecke zu router: Verlust ab Hop 3 (10.99.2.2), "
                            "er reicht bis zum Ziel: die Strecke hinter Ihrem Router",
+                           "2001-03-05 10:15:00 Strecke zu router: die Route hat sich geändert: "
+                           "Hop 2 10.99.1.2 → 10.99.5.2",
                            "2001-03-05 10:15:00 Name nicht gefunden",
                        }));
         // Recorded beside the program.
