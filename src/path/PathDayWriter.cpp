@@ -18,7 +18,7 @@ PathDayWriter::~PathDayWriter() {
     Flush();
 }
 
-void PathDayWriter::Add(const QString& host, const PathRound& round, int intervalMs) {
+void PathDayWriter::Add(const QString& host, const PathRound& round, int intervalMs, int hostHop) {
     const QDateTime started = QDateTime::fromMSecsSinceEpoch(round.startedAtMs);
     const bool perRound = intervalMs > kMinuteMs;
     const int second = started.time().msecsSinceStartOfDay() / 1000;
@@ -29,14 +29,15 @@ void PathDayWriter::Add(const QString& host, const PathRound& round, int interva
     host_ = host;
     day_ = started.date();
     secondOfDay_ = rowSecond;
+    if (hostHop > 0)
+        hostHop_ = hostHop_ > 0 ? std::min(hostHop_, hostHop) : hostHop;
     for (const HopProbe& probe : round.hops) {
         if (probe.hop < 1 || probe.hop > kMaxHops)
             continue;
         HopTally& tally = hops_[probe.hop];
-        ++tally.sent;
         if (HopAnswered(probe)) {
             tally.address = PathAddressText(*probe.from);
-            tally.roundTripsMs.push_back(probe.roundTripUs / 1000.0);
+            tally.roundTripsMs[tally.address].push_back(probe.roundTripUs / 1000.0);
         } else {
             ++tally.lost;
         }
@@ -56,21 +57,35 @@ void PathDayWriter::Flush() {
     const QString timeText = PingLog::LocaleTimeText(QTime(0, 0).addSecs(secondOfDay_));
     QStringList rows;
     for (const auto& [hop, tally] : hops_) {
-        RecordedHop row;
-        row.hop = hop;
-        row.address = tally.address;
-        row.sent = tally.sent;
-        row.lost = tally.lost;
-        if (!tally.roundTripsMs.empty()) {
+        if (hostHop_ > 0 && hop > hostHop_)
+            break;
+        if (tally.roundTripsMs.empty()) {
+            RecordedHop row;
+            row.hop = hop;
+            row.address = QString::fromLatin1(kNoAddressText);
+            row.sent = row.lost = tally.lost;
+            rows << PathDayRow(timeText, secondOfDay_, row);
+            continue;
+        }
+        for (const auto& [address, roundTripsMs] : tally.roundTripsMs) {
+            RecordedHop row;
+            row.hop = hop;
+            row.address = address;
+            row.sent = int(roundTripsMs.size());
+            if (address == tally.address) {
+                row.sent += tally.lost;
+                row.lost = tally.lost;
+            }
             const auto [least, largest] =
-                std::minmax_element(tally.roundTripsMs.begin(), tally.roundTripsMs.end());
+                std::minmax_element(roundTripsMs.begin(), roundTripsMs.end());
             row.minMs = *least;
             row.maxMs = *largest;
-            row.medianMs = MedianOf(tally.roundTripsMs);
+            row.medianMs = MedianOf(roundTripsMs);
+            rows << PathDayRow(timeText, secondOfDay_, row);
         }
-        rows << PathDayRow(timeText, secondOfDay_, row);
     }
     hops_.clear();
+    hostHop_ = 0;
     secondOfDay_ = -1;
     if (path.isEmpty())
         return; // the host cannot make a file name of the folder: nothing is written

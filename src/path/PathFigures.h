@@ -61,6 +61,9 @@ public:
     bool IsEmpty() const { return rounds_.empty(); }
     // What the verdict weighed after the latest round.
     PathEvidence Evidence() const;
+    // The host's hop: the least hop at which it answered in the latest rounds that reached it
+    // within the span (0: it did not answer in the span).
+    int HostHop() const;
     // The figures now; without timelines when they are not wanted (they are by far the largest
     // part: one sample per request of the hour).
     PathSnapshot Snapshot(bool withTimelines = true) const;
@@ -95,7 +98,6 @@ private:
     void EndRound(const RoundInfo& info, const std::vector<RouteChange>& confirmed);
     void Prune(qint64 newestMs);
     Hop& HopAt(int hop);
-    int HostHop() const;
     int MissRun() const;
     bool ReachesHost() const;
     HopRow RowOf(int hop, const Hop& h) const;

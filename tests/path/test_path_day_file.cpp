@@ -121,6 +121,56 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
+    // A hop balanced over two routers has a row per address; nothing is written beyond the
+    // host's hop (the first round lost the host's answer and found it a hop further); a
+    // restart within the minute is read back as one minute.
+    void rowsPerAddressUpToTheHost() {
+        auto rounds = RoundsAt(QTime(10, 15), {kLab, {0, 0, 0, 0}}, 60);
+        for (size_t n = 0; n < rounds.size(); ++n) {
+            PathRound& round = rounds[n];
+            if (n % 2 == 1)
+                round.hops[1].from = Address("10.99.5.2");
+            if (n == 0) {
+                round.hops[3].outcome = HopOutcome::NoAnswer;
+                round.hops[3].from.reset();
+                HopProbe beyond = rounds[1].hops[3];
+                beyond.hop = 5;
+                round.hops.push_back(beyond);
+            }
+        }
+        PathFigures figures;
+        figures.Reset("ziel");
+        for (size_t part : {0, 1}) { // the program ends after half a minute and starts again
+            PathDayWriter writer(folder_.Path());
+            for (size_t n = part * 30; n < part * 30 + 30; ++n) {
+                figures.AddRound(rounds[n]);
+                writer.Add("ziel", rounds[n], 1000, figures.HostHop());
+            }
+        }
+        QStringList seen;
+        for (const QByteArray& line : ReadBytes(FilePath()).split('\n'))
+            seen << QString::fromUtf8(line).section(u',', 2, 5);
+        const QStringList firstPart{"1,10.99.0.1,30,0", "2,10.99.1.2,15,0", "2,10.99.5.2,15,0",
+                                    "3,10.99.2.2,30,0", "4,10.99.3.2,30,1"};
+        const QStringList secondPart{"1,10.99.0.1,30,0", "2,10.99.1.2,15,0", "2,10.99.5.2,15,0",
+                                     "3,10.99.2.2,30,0", "4,10.99.3.2,30,0"};
+        QCOMPARE(seen,
+                 QStringList{"Hop,Address,Sent,Lost"} + firstPart + secondPart + QStringList{""});
+
+        const auto groups = ReadPathDayGroups(folder_.Path(), "ziel", kDay);
+        QVERIFY(groups);
+        QCOMPARE(groups->size(), size_t(1));
+        const auto day = ReadPathDay(folder_.Path(), "ziel", kDay);
+        QVERIFY(day);
+        QCOMPARE(day->rows.size(), size_t(4));
+        QCOMPARE(day->rows[1].sent, 60);
+        QCOMPARE(day->rows[3].sent, 60);
+        QCOMPARE(day->rows[3].lost, 1);
+        QVERIFY(day->changes.empty());
+        QCOMPARE(day->routes.size(), size_t(1));
+        QCOMPARE(day->routes[0].addresses[1], QString("10.99.1.2 / 10.99.5.2"));
+    }
+
     // With an interval beyond a minute each round is its own row at its own second; a second
     // writer (a restart) appends without a second header.
     void rowsPerRound() {
