@@ -351,7 +351,8 @@ PathSnapshot PathFigures::Snapshot(bool withTimelines) const {
             timeline.samples.reserve(h.entries.size());
             for (const Entry& e : h.entries)
                 timeline.samples.push_back(
-                    {e.atMs, e.sent > e.lost ? std::optional<double>(e.medianMs) : std::nullopt});
+                    {e.atMs, e.sent > e.lost ? std::optional<double>(e.medianMs) : std::nullopt,
+                     e.sent > e.lost && e.lost > 0 ? double(e.lost) / e.sent : 0.0});
             s.timelines.push_back(std::move(timeline));
         }
     }

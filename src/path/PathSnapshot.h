@@ -33,6 +33,9 @@ struct HopRow {
 struct HopSample {
     qint64 atMs = 0;
     std::optional<double> roundTripMs;
+    // The share of the sample's requests that were lost (a recorded minute with some answers;
+    // a single request is lost whole, without a round trip).
+    double lostShare = 0;
 };
 
 struct HopTimeline {

@@ -28,9 +28,10 @@ const QStringList& HopTableHeaders() {
 
 QStringList HopTableCells(const HopRow& row) {
     const QLocale german(QLocale::German, QLocale::Germany);
-    const QString loss = row.silent
-                             ? QStringLiteral("keine Antwort")
-                             : german.toString(row.lossPercent, 'f', 1) + QStringLiteral(" %");
+    QString loss = row.silent ? QStringLiteral("keine Antwort")
+                              : german.toString(row.lossPercent, 'f', 1) + QStringLiteral(" %");
+    if (row.quietNow) // the host's row stays while the host is silent, and says so
+        loss = QStringLiteral("antwortet nicht (%1)").arg(loss);
     return {QString::number(row.hop),
             row.addressText.isEmpty() ? QStringLiteral("???") : row.addressText,
             row.name,

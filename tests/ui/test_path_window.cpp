@@ -137,6 +137,14 @@ private slots:
             r.silent = true;
             return r;
         }() << QStringList{"2", "???", "", "keine Antwort", "60", "–", "–", "–", "–", "–"};
+        QTest::newRow("the host, silent now") << [] {
+            HopRow r = Row(4, QStringLiteral("10.99.4.2"), 12.5, 1200, 40);
+            r.host = true;
+            r.quietNow = true;
+            return r;
+        }() << QStringList{"4",     "10.99.4.2", "",      "antwortet nicht (12,5 %)",
+                           "1.200", "40 ms",     "40 ms", "40 ms",
+                           "40 ms", "0,5 ms"};
         QTest::newRow("all lost so far, no address yet")
             << Row(4, QString(), 100, 7, std::nullopt)
             << QStringList{"4", "???", "", "100,0 %", "7", "–", "–", "–", "–", "–"};
