@@ -1,5 +1,6 @@
 #include "LinuxPathTracer.h"
 
+#include "DirectEchoes.h"
 #include "HopRounds.h"
 #include "probe/ErrorQueueMessage.h"
 #include "probe/GenericWinsockModule.h"
@@ -25,6 +26,8 @@ constexpr std::size_t kPayloadBytes = 32;
 // The raw socket's identifier: never the main probe's (the process id), so that neither
 // takes the other's answers.
 constexpr quint16 kRawIdentifierMask = 0x5A5A;
+// A direct echo goes to the router itself: any hop limit that reaches it.
+constexpr int kDirectHopLimit = 64;
 
 qint64 NowNs() {
     timespec now{};
@@ -134,9 +137,14 @@ public:
                 StartRoundWhenDue(now);
                 OpenRoundWhenLookedUp(now);
                 SendDue();
+                SendDirectDue();
                 rounds_->Expire(NowNs());
-                for (const PathRound& round : rounds_->TakeFinished())
+                direct_->Expire(NowNs());
+                for (PathRound& round : rounds_->TakeFinished()) {
+                    direct_->Learn(round);
+                    round.direct = direct_->TakeFinished();
                     deliver_(generation_, round);
+                }
             }
             Wait();
         }
@@ -157,6 +165,7 @@ private:
         intervalMs_ = std::max(shared_->intervalMs, 1000);
         const int deadlineMs = std::min(intervalMs_, LinuxPathTracer::kDeadlineMs);
         rounds_.emplace(qint64(intervalMs_) * 1000000, qint64(deadlineMs) * 1000000);
+        direct_.emplace(qint64(deadlineMs) * 1000000);
         lookup_.reset(); // a lookup in flight finishes for nobody
         nextRoundNs_ = NowNs();
         return true;
@@ -218,13 +227,24 @@ private:
         }
     }
 
-    bool Send(const HopRounds::Due& due) {
-        FamilySocket& family = SocketFor(due.target);
-        const bool ipv6 = due.target.isIpv6;
+    // The direct echoes to the routers, a few a minute each, between the rounds' requests.
+    void SendDirectDue() {
+        const std::optional<DirectEchoes::Due> due = direct_->NextDue();
+        const qint64 now = NowNs();
+        if (!due || due->atNs > now)
+            return;
+        const bool sent = Send(due->address, kDirectHopLimit, due->sequence);
+        direct_->Sent(*due, now, QDateTime::currentMSecsSinceEpoch(), sent);
+    }
+
+    bool Send(const HopRounds::Due& due) { return Send(due.target, due.hop, due.sequence); }
+
+    bool Send(const IpAddress& to, int hopLimit, quint16 sequence) {
+        FamilySocket& family = SocketFor(to);
+        const bool ipv6 = to.isIpv6;
         if (!family.Open(ipv6))
             return false;
         const int fd = family.socket.Fd();
-        const int hopLimit = due.hop;
         const int set =
             ipv6 ? ::setsockopt(fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &hopLimit, sizeof hopLimit)
                  : ::setsockopt(fd, IPPROTO_IP, IP_TTL, &hopLimit, sizeof hopLimit);
@@ -233,9 +253,9 @@ private:
         static const std::array<quint8, kPayloadBytes> payload{};
         const quint16 identifier = family.identifier.value_or(0);
         const std::vector<quint8> request =
-            ipv6 ? BuildIcmpv6EchoRequest(identifier, due.sequence, payload)
-                 : BuildEchoRequest(identifier, due.sequence, payload);
-        const SocketAddress target = ToSocketAddress(due.target);
+            ipv6 ? BuildIcmpv6EchoRequest(identifier, sequence, payload)
+                 : BuildEchoRequest(identifier, sequence, payload);
+        const SocketAddress target = ToSocketAddress(to);
         // With the error queue on, an ICMP error about an earlier request also stands as the
         // socket's pending error, which the next send reports (and clears) instead of sending:
         // such a failure is tried once more.
@@ -264,6 +284,8 @@ private:
         int timeoutMs = -1;
         if (running_) {
             std::optional<qint64> wakeNs = rounds_->NextWakeNs();
+            if (const std::optional<qint64> directNs = direct_->NextWakeNs())
+                wakeNs = wakeNs ? std::min(*wakeNs, *directNs) : *directNs;
             if (!lookup_ && (!wakeNs || nextRoundNs_ < *wakeNs))
                 wakeNs = nextRoundNs_;
             if (wakeNs) // rounded up, so that the poll does not wake just before it is due
@@ -284,8 +306,8 @@ private:
     }
 
     void Take(const std::optional<EchoAnswer>& answer, const FamilySocket& family) {
-        if (answer && running_)
-            (void)rounds_->Take(*answer, family.identifier, NowNs());
+        if (answer && running_ && !rounds_->Take(*answer, family.identifier, NowNs()))
+            (void)direct_->Take(*answer, family.identifier, NowNs());
     }
 
     void ReadErrorQueue(FamilySocket& family) {
@@ -355,6 +377,7 @@ private:
     quint64 generation_ = 0;
     int intervalMs_ = 1000;
     std::optional<HopRounds> rounds_;
+    std::optional<DirectEchoes> direct_;
     std::shared_ptr<LookupJob> lookup_;
     qint64 nextRoundNs_ = 0;
     int roundCounter_ = 0; // never reset, so a late answer never fits a later round's request

@@ -17,7 +17,7 @@ struct HopEvidence {
     // property, told more surely from the hour than from the last minutes.
     int spanSent = 0;
     int spanLost = 0;
-    // Echo requests sent to the hop's own address in the window, and how many came back
+    // Echo requests sent to the hop's own address over the span, and how many came back
     // unanswered; directSent 0: none were sent.
     int directSent = 0;
     int directLost = 0;

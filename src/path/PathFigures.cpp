@@ -80,6 +80,10 @@ void PathFigures::AddRound(const PathRound& round) {
         info.probedHops = std::max(info.probedHops, probe.hop);
         Add(probe.hop, std::move(entry), confirmed);
     }
+    for (const DirectEcho& echo : round.direct)
+        if (echo.hop >= 1 && echo.hop <= kMaxHops)
+            HopAt(echo.hop).direct.emplace_back(
+                echo.sentAtMs > 0 ? echo.sentAtMs : round.startedAtMs, echo.answered);
     EndRound(info, confirmed);
 }
 
@@ -171,9 +175,12 @@ void PathFigures::Prune(qint64 newestMs) {
     const qint64 cutoff = newestMs - spanMs_;
     while (!rounds_.empty() && rounds_.front().atMs < cutoff)
         rounds_.pop_front();
-    for (Hop& h : hops_)
+    for (Hop& h : hops_) {
         while (!h.entries.empty() && h.entries.front().atMs < cutoff)
             h.entries.pop_front();
+        while (!h.direct.empty() && h.direct.front().first < cutoff)
+            h.direct.pop_front();
+    }
 }
 
 int PathFigures::HostHop() const {
@@ -235,6 +242,10 @@ PathEvidence PathFigures::Evidence() const {
             he.spanSent += entry.sent;
             he.spanLost += entry.lost;
         }
+        for (const auto& [atMs, answered] : h.direct) {
+            ++he.directSent;
+            he.directLost += answered ? 0 : 1;
+        }
         for (auto it = h.entries.rbegin(); it != h.entries.rend() && it->atMs >= from; ++it) {
             he.sent += it->sent;
             he.lost += it->lost;
@@ -263,6 +274,10 @@ bool PathFigures::ReachesHost() const {
 HopRow PathFigures::RowOf(int hop, const Hop& h) const {
     HopRow row;
     row.hop = hop;
+    for (const auto& [atMs, answered] : h.direct) {
+        ++row.directSent;
+        row.directLost += answered ? 0 : 1;
+    }
     JitterTally jitter; // in microseconds here: the hops near the user answer within a millisecond
     std::optional<qint32> previousUs;
     double sumMs = 0;

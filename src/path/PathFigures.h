@@ -86,6 +86,9 @@ private:
         std::optional<IpAddress> latest; // from the tracer; rows know only the text
         QString latestText;
         HopAddresses addresses; // the addresses that hold, and route changes
+        // The direct echoes to the hop's own address: when each went out, and whether it came
+        // back.
+        std::deque<std::pair<qint64, bool>> direct;
     };
     struct RoundInfo {
         qint64 atMs = 0;

@@ -25,8 +25,12 @@ struct HopRow {
     std::optional<double> worstMs;
     std::optional<double> jitterMs; // mean absolute difference of successive round trips
     bool silent = false;            // never answered in the whole span: shown, not counted as loss
-    bool host = false;              // the host's own row
-    bool quietNow = false;          // the host's row while the host does not answer
+    // Echo requests sent straight to the hop's own address in the span, and of them unanswered
+    // (none sent: 0): a hop that answers these while losing time-exceeded limits its answers.
+    int directSent = 0;
+    int directLost = 0;
+    bool host = false;     // the host's own row
+    bool quietNow = false; // the host's row while the host does not answer
 };
 
 // One request in a hop's timeline: when it went out, and its round trip or nothing (lost).

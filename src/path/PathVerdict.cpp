@@ -79,13 +79,19 @@ bool Clean(const Judged& j) {
 bool AnswersDirectly(const Judged& j) {
     if (j.e.directSent < kMinDirect)
         return false;
-    return LossBoundsOf(j.e.directLost, j.e.directSent).high < j.bounds.low;
+    return LosesClearlyMore(j.e.spanLost, j.e.spanSent, j.e.directLost, j.e.directSent);
 }
 
 // Its direct echoes are lost too (when any were sent).
 bool LosesDirectly(const Judged& j) {
     return j.e.directSent >= kMinDirect &&
            LossBoundsOf(j.e.directLost, j.e.directSent).low > kLossLow;
+}
+
+// Its direct echoes come back (nearly) all.
+bool CleanDirectly(const Judged& j) {
+    return j.e.directSent >= kMinDirect &&
+           LossBoundsOf(j.e.directLost, j.e.directSent).high < kCleanHigh;
 }
 
 VerdictCandidate Say(VerdictKind kind, QString text, bool certain = true) {
@@ -117,7 +123,7 @@ VerdictCandidate Unreached(const PathEvidence& e) {
 // about as much as the hops behind it belongs to it. A hop that keeps quiet neither starts nor
 // breaks it; a hop that loses clearly more than the hops behind it (or answers its direct echoes
 // while losing time-exceeded answers) only limits its answers and ends the walk unblamed.
-VerdictCandidate LossFrom(const std::vector<Judged>& hops) {
+VerdictCandidate LossFrom(const std::vector<Judged>& hops, const VerdictCandidate* stated) {
     const Judged& host = hops.back();
     VerdictCandidate c;
     c.kind = VerdictKind::LossFrom;
@@ -163,7 +169,13 @@ VerdictCandidate LossFrom(const std::vector<Judged>& hops) {
     c.text =
         QStringLiteral("Verlust ab %1, er reicht bis zum Ziel: %2").arg(HopText(first.e), tail);
     // The limiter right in front of the loss may start it too; its direct echoes can tell.
-    if (limiter && limiter->e.hop < c.hop && LosesDirectly(*limiter)) {
+    // Said once, it stays until its direct echoes come back clean: a few requests a minute
+    // would make it come and go.
+    const bool saidBefore =
+        limiter && stated &&
+        std::ranges::find(stated->limitingBoth, limiter->e.hop) != stated->limitingBoth.end();
+    if (limiter && limiter->e.hop < c.hop &&
+        (LosesDirectly(*limiter) || (saidBefore && !CleanDirectly(*limiter)))) {
         c.limitingBoth.push_back(limiter->e.hop);
         c.text += QStringLiteral(". Hop %1 beantwortet auch direkte Anfragen nur zum Teil: ob der "
                                  "Verlust schon dort beginnt, lässt sich nicht sagen")
@@ -201,7 +213,7 @@ VerdictCandidate JudgePath(const PathEvidence& e, const VerdictCandidate* stated
         return Say(VerdictKind::TooFew, QString::fromLatin1(kTooFewText), false);
     }
     if (Loses(host))
-        return LossFrom(hops);
+        return LossFrom(hops, stated);
     if (!Clean(host)) {
         VerdictCandidate c = Say(VerdictKind::TooFew, QString::fromLatin1(kTooFewText), false);
         c.lastLossMs = host.e.lastLostMs;

@@ -30,6 +30,9 @@ QStringList HopTableCells(const HopRow& row) {
     const QLocale german(QLocale::German, QLocale::Germany);
     QString loss = row.silent ? QStringLiteral("keine Antwort")
                               : german.toString(row.lossPercent, 'f', 1) + QStringLiteral(" %");
+    if (row.directSent > 0) // beside it the direct echoes to the hop's own address
+        loss += QStringLiteral(" · direkt %1 %")
+                    .arg(german.toString(100.0 * row.directLost / row.directSent, 'f', 1));
     if (row.quietNow) // the host's row stays while the host is silent, and says so
         loss = QStringLiteral("antwortet nicht (%1)").arg(loss);
     return {QString::number(row.hop),

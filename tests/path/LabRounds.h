@@ -15,11 +15,11 @@
 #include <vector>
 
 struct LabHop {
-    QStringList addresses;     // one; several: a router pair taken at random per request
-    double linkLoss = 0;       // chance a request is lost on its way into this hop
-    int limitPerMinute = 0;    // time-exceeded answers at most this often (0: no limit)
-    bool limitsEchoes = false; // the limit holds for echo replies to its own address too
-    bool silent = false;       // never sends time-exceeded
+    QStringList addresses;      // one; several: a router pair taken at random per request
+    double linkLoss = 0;        // chance a request is lost on its way into this hop
+    int limitPerMinute = 0;     // time-exceeded answers at most this often (0: no limit)
+    int echoLimitPerMinute = 0; // echo replies to its own address at most this often (0: no limit)
+    bool silent = false;        // never sends time-exceeded
 };
 
 struct LabState {
@@ -83,6 +83,19 @@ public:
                     probe.roundTripUs = at * 1000 + random_.bounded(300);
             }
             round.hops.push_back(probe);
+        }
+        // Beside the round, direct echoes to the routers: each router four times a minute.
+        for (int hop = 1; hop < hostHop; ++hop) {
+            const LabHop& h = lab.hops[size_t(hop - 1)];
+            if (h.silent || (n + 5 * hop) % 15 != 0)
+                continue;
+            DirectEcho echo;
+            echo.hop = hop;
+            echo.address = Address(h.addresses.first());
+            echo.sentAtMs = round.startedAtMs + 500;
+            echo.answered =
+                Arrives(lab, hop) && Allowed(kMaxHops + hop, echo.sentAtMs, h.echoLimitPerMinute);
+            round.direct.push_back(echo);
         }
         if (reached) {
             distance_ = int(round.hops.size());

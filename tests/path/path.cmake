@@ -13,3 +13,5 @@ echolotse_add_test(test_path_scenarios SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_pa
     LIBS echolotse_path)
 echolotse_add_test(test_path_verdict SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_path_verdict.cpp
     LIBS echolotse_path)
+echolotse_add_test(test_direct_echoes SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_direct_echoes.cpp
+    LIBS echolotse_path)

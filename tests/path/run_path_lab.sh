@@ -13,6 +13,8 @@
 #                     it: same hop addresses, the same loss at the host within a few points
 #     silent          r2 never answers: hop 2 shown without address, the hops after it whole
 #     route_change    r2 replaced by r2b mid-run: hop 2 and 3 change their addresses
+#     direct          r1's time-exceeded limited: beside the rounds a few echo requests go
+#                     straight to each router (never the host), and r1 answers all of them
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tracer=$(realpath "$1")
@@ -161,6 +163,26 @@ route_change)
     [[ $last =~ ^$expected$ ]] || fail "last round: $last"
     first=$(grep '^round 1 ' "$work/tracer.txt")
     [[ $first == *" 2:$LAB_HOP2:"* ]] || fail "first round: $first"
+    ;;
+direct)
+    lab_rate_limit r1 30/minute
+    count_at_host
+    rounds=40
+    trace host.strecke.test "$rounds" >"$work/tracer.txt" 2>"$work/errors.txt" ||
+        fail "tracer ended with $?"
+    read -r sent lost _ <<<"$(hop_of "$work/tracer.txt" 1)"
+    [ "$lost" -gt 0 ] || fail "hop 1 under its limit lost nothing: $sent $lost"
+    # Four a minute for each of the three routers, spread: 40 s give two or three each.
+    direct_of() { awk -v hop="$1" '$1 == "direct" && $2 == hop { print $4, $6 }' "$work/tracer.txt"; }
+    for hop in 1 2 3; do
+        read -r sent lost <<<"$(direct_of "$hop")"
+        [ "${sent:-0}" -ge 2 ] && [ "${sent:-0}" -le 4 ] && [ "$lost" = 0 ] ||
+            fail "direct echoes to hop $hop: sent ${sent:-0}, lost ${lost:-?}"
+    done
+    [ -z "$(direct_of 4)" ] || fail "a direct echo to the host"
+    # Only the rounds' requests reach the host, one a round (beyond its first rounds).
+    reached=$(counted_at_host icmp)
+    [ "$reached" -le $((rounds + 4)) ] || fail "$reached requests reached the host"
     ;;
 *)
     fail "no such case"

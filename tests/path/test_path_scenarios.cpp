@@ -37,6 +37,14 @@ LabScript Scenario(const QString& name, const LabAddresses& a) {
         fault.hops[1].silent = true;
     } else if (name == "own router limiting") {
         fault.hops[0].limitPerMinute = 30;
+    } else if (name == "own router limiting, heavy provider loss") {
+        // Half lost at hop 1 by its limit, 45 % from hop 2 on: only its direct echoes tell.
+        fault.hops[0].limitPerMinute = 30;
+        fault.hops[1].linkLoss = 0.45;
+    } else if (name == "own router limiting also its echoes, provider loss") {
+        fault.hops[0].limitPerMinute = 30;
+        fault.hops[0].echoLimitPerMinute = 2;
+        fault.hops[1].linkLoss = 0.27;
     } else if (name.endsWith(QLatin1String("provider loss"))) {
         fault.hops[0].limitPerMinute = 30;
         fault.hops[1].linkLoss = 0.27;
@@ -116,6 +124,20 @@ private slots:
                 << QStringLiteral(
                        "Verlust ab Hop 2 (%1), er reicht bis zum Ziel: die Strecke hinter "
                        "Ihrem Router")
+                       .arg(a.hop2)
+                << 1;
+            row("own router limiting, heavy provider loss")
+                << 240
+                << QStringLiteral("Verlust ab Hop 2 (%1), er reicht bis zum Ziel: die Strecke "
+                                  "hinter Ihrem Router")
+                       .arg(a.hop2)
+                << 1;
+            row("own router limiting also its echoes, provider loss")
+                << 240
+                << QStringLiteral("Verlust ab Hop 2 (%1), er reicht bis zum Ziel: die Strecke "
+                                  "hinter Ihrem Router. Hop 1 beantwortet auch direkte Anfragen "
+                                  "nur zum Teil: ob der Verlust schon dort beginnt, lässt sich "
+                                  "nicht sagen")
                        .arg(a.hop2)
                 << 1;
             row("middle hop loss")
