@@ -1,5 +1,7 @@
 #include "HopAddresses.h"
 
+#include <algorithm>
+
 std::optional<HopAddresses::Change> HopAddresses::Take(const QString& address, qint64 atMs) {
     if (held_.isEmpty()) {
         held_ << address;
@@ -34,4 +36,18 @@ std::optional<HopAddresses::Change> HopAddresses::Take(const QString& address, q
     pending_.clear();
     pendingAnswers_ = 0;
     return change;
+}
+
+void HopAddresses::Together(const QStringList& addresses) {
+    const bool anyHeld = std::any_of(addresses.begin(), addresses.end(),
+                                     [this](const QString& a) { return held_.contains(a); });
+    if (!anyHeld)
+        return;
+    for (const QString& address : addresses) {
+        if (!held_.contains(address) && held_.size() < kMaxHeld)
+            held_ << address;
+        pending_.removeAll(address);
+    }
+    if (pending_.isEmpty())
+        pendingAnswers_ = 0;
 }

@@ -24,6 +24,10 @@ public:
     // One answer from address at atMs; a change when it completes one.
     std::optional<Change> Take(const QString& address, qint64 atMs);
 
+    // Addresses that answered at the hop within one recorded minute take turns there: when one
+    // of them is held, the others join it.
+    void Together(const QStringList& addresses);
+
     const QStringList& Held() const { return held_; }
     // The held addresses as one text: "10.99.2.2" or "10.99.2.2 / 10.99.5.2".
     QString HeldText() const { return held_.join(QStringLiteral(" / ")); }

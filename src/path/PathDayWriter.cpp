@@ -6,7 +6,12 @@
 #include "results/PingLog.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kMinuteMs = 60'000;
@@ -54,6 +59,8 @@ void PathDayWriter::Flush() {
     const QString path = PingLog::IsSafeFileName(PathDayFileName(host_, day_))
                              ? folder_ + PathDayFileName(host_, day_)
                              : QString();
+    if (std::exchange(firstFlush_, false) && !path.isEmpty())
+        TakeOverMinute(path);
     const QString timeText = PingLog::LocaleTimeText(QTime(0, 0).addSecs(secondOfDay_));
     QStringList rows;
     for (const auto& [hop, tally] : hops_) {
@@ -92,4 +99,69 @@ void PathDayWriter::Flush() {
     // All hops of the minute in one write: a file never holds half a minute.
     AppendLineAfterHeader(QString::fromLatin1(kPathDayHeader), rows.join(QStringLiteral("\r\n")),
                           path);
+}
+
+void PathDayWriter::TakeOverMinute(const QString& path) {
+    // Decided on the opened handle, as the reader does: no link, nothing but a regular file.
+    const int fd = open(QFile::encodeName(path).constData(),
+                        O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kPathDayReadLimit ||
+        status.st_size == 0) {
+        close(fd);
+        return;
+    }
+    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = pread(fd, bytes.data() + done, size_t(bytes.size() - done), done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    if (done != bytes.size() || !bytes.endsWith('\n')) {
+        close(fd);
+        return;
+    }
+    // The last rows, from the end back while they are of this minute.
+    qsizetype cut = -1;
+    std::vector<RecordedHop> rows;
+    qsizetype end = bytes.size() - 1; // the last line's end
+    while (end > 0) {
+        const qsizetype start = bytes.lastIndexOf('\n', end - 1) + 1;
+        QByteArrayView line(bytes.constData() + start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const auto row = ParsePathDayRow(line);
+        if (!row || row->secondOfDay != secondOfDay_)
+            break;
+        rows.push_back(row->hop);
+        cut = start;
+        end = start - 1;
+    }
+    if (cut < 0 || ftruncate(fd, cut) != 0) {
+        close(fd);
+        return;
+    }
+    close(fd);
+    for (const RecordedHop& row : rows) {
+        HopTally& tally = hops_[row.hop];
+        tally.lost += row.lost;
+        const int answered = row.sent - row.lost;
+        if (answered <= 0 || row.address == QLatin1String(kNoAddressText))
+            continue;
+        if (tally.address.isEmpty())
+            tally.address = row.address;
+        // The row keeps least, median and largest: those stand for its answers (the least
+        // and largest exactly, the median for the rest).
+        std::vector<double>& trips = tally.roundTripsMs[row.address];
+        trips.push_back(row.minMs);
+        if (answered > 1)
+            trips.push_back(row.maxMs);
+        trips.insert(trips.end(), size_t(std::max(answered - 2, 0)), row.medianMs);
+    }
 }

@@ -38,7 +38,13 @@ private:
         std::map<QString, std::vector<double>> roundTripsMs; // by address
     };
 
+    // Before this writer's first rows: when the file's last rows are of the same minute (the
+    // program ended within it and started again), they go into the minute's tallies and are
+    // cut off the file, so that the minute stays one row per hop and address.
+    void TakeOverMinute(const QString& path);
+
     QString folder_;
+    bool firstFlush_ = true;
     QString host_;
     QDate day_;
     int secondOfDay_ = -1; // the gathered rows' time; -1: nothing gathered

@@ -114,6 +114,15 @@ void PathFigures::AddRecorded(qint64 atMs, const std::vector<RecordedHop>& hops)
         }
         Add(row.hop, std::move(entry), confirmed);
     }
+    // Several addresses at one hop in one minute take turns there: one hop, no route change.
+    for (size_t i = 0; i < hops.size(); ++i) {
+        QStringList together;
+        for (size_t j = i; j < hops.size() && hops[j].hop == hops[i].hop; ++j)
+            if (hops[j].sent > hops[j].lost && hops[j].address != QLatin1String(kNoAddressText))
+                together << hops[j].address;
+        if (together.size() > 1 && hops[i].hop >= 1 && hops[i].hop <= kMaxHops)
+            HopAt(hops[i].hop).addresses.Together(together);
+    }
     // The rows do not say who answered: the rounds stop at the host, so a minute whose last
     // hop answered reached it (a route that ends in an "unreachable" router reads the same).
     if (!lastAddress.isEmpty() && info.lastAnsweredHop == info.probedHops) {

@@ -150,12 +150,12 @@ private slots:
         QStringList seen;
         for (const QByteArray& line : ReadBytes(FilePath()).split('\n'))
             seen << QString::fromUtf8(line).section(u',', 2, 5);
-        const QStringList firstPart{"1,10.99.0.1,30,0", "2,10.99.1.2,15,0", "2,10.99.5.2,15,0",
-                                    "3,10.99.2.2,30,0", "4,10.99.3.2,30,1"};
-        const QStringList secondPart{"1,10.99.0.1,30,0", "2,10.99.1.2,15,0", "2,10.99.5.2,15,0",
-                                     "3,10.99.2.2,30,0", "4,10.99.3.2,30,0"};
-        QCOMPARE(seen,
-                 QStringList{"Hop,Address,Sent,Lost"} + firstPart + secondPart + QStringList{""});
+        // The second part took the first part's rows over: one row per hop, address and minute.
+        const QStringList minute{"1,10.99.0.1,60,0", "2,10.99.1.2,30,0", "2,10.99.5.2,30,0",
+                                 "3,10.99.2.2,60,0", "4,10.99.3.2,60,1"};
+        QCOMPARE(seen, QStringList{"Hop,Address,Sent,Lost"} + minute + QStringList{""});
+        // Least and largest of both parts exactly; the median of the minute.
+        QVERIFY(ReadBytes(FilePath()).contains(",1,10.99.0.1,60,0,1,1.1,1.2\r\n"));
 
         const auto groups = ReadPathDayGroups(folder_.Path(), "ziel", kDay);
         QVERIFY(groups);
