@@ -80,10 +80,13 @@ void PathFigures::AddRound(const PathRound& round) {
         info.probedHops = std::max(info.probedHops, probe.hop);
         Add(probe.hop, std::move(entry), confirmed);
     }
-    for (const DirectEcho& echo : round.direct)
-        if (echo.hop >= 1 && echo.hop <= kMaxHops)
-            HopAt(echo.hop).direct.emplace_back(
-                echo.sentAtMs > 0 ? echo.sentAtMs : round.startedAtMs, echo.answered);
+    for (const DirectEcho& echo : round.direct) {
+        if (echo.hop < 1 || echo.hop > kMaxHops)
+            continue;
+        Hop& h = HopAt(echo.hop);
+        h.direct.emplace_back(echo.sentAtMs > 0 ? echo.sentAtMs : round.startedAtMs, echo.answered);
+        h.directLost += echo.answered ? 0 : 1;
+    }
     EndRound(info, confirmed);
 }
 
@@ -141,6 +144,8 @@ void PathFigures::Add(int hop, Entry entry, std::vector<RouteChange>& confirmed)
         if (const auto change = h.addresses.Take(entry.address, entry.atMs))
             confirmed.push_back({change->atMs, hop, change->from, change->to});
     }
+    h.spanSent += entry.sent;
+    h.spanLost += entry.lost;
     h.entries.push_back(std::move(entry));
 }
 
@@ -185,10 +190,15 @@ void PathFigures::Prune(qint64 newestMs) {
     while (!rounds_.empty() && rounds_.front().atMs < cutoff)
         rounds_.pop_front();
     for (Hop& h : hops_) {
-        while (!h.entries.empty() && h.entries.front().atMs < cutoff)
+        while (!h.entries.empty() && h.entries.front().atMs < cutoff) {
+            h.spanSent -= h.entries.front().sent;
+            h.spanLost -= h.entries.front().lost;
             h.entries.pop_front();
-        while (!h.direct.empty() && h.direct.front().first < cutoff)
+        }
+        while (!h.direct.empty() && h.direct.front().first < cutoff) {
+            h.directLost -= h.direct.front().second ? 0 : 1;
             h.direct.pop_front();
+        }
     }
 }
 
@@ -247,14 +257,10 @@ PathEvidence PathFigures::Evidence() const {
         const Hop& h = hops_[size_t(hop - 1)];
         HopEvidence he;
         he.hop = hop;
-        for (const Entry& entry : h.entries) {
-            he.spanSent += entry.sent;
-            he.spanLost += entry.lost;
-        }
-        for (const auto& [atMs, answered] : h.direct) {
-            ++he.directSent;
-            he.directLost += answered ? 0 : 1;
-        }
+        he.spanSent = h.spanSent;
+        he.spanLost = h.spanLost;
+        he.directSent = int(h.direct.size());
+        he.directLost = h.directLost;
         for (auto it = h.entries.rbegin(); it != h.entries.rend() && it->atMs >= from; ++it) {
             he.sent += it->sent;
             he.lost += it->lost;
@@ -283,10 +289,8 @@ bool PathFigures::ReachesHost() const {
 HopRow PathFigures::RowOf(int hop, const Hop& h) const {
     HopRow row;
     row.hop = hop;
-    for (const auto& [atMs, answered] : h.direct) {
-        ++row.directSent;
-        row.directLost += answered ? 0 : 1;
-    }
+    row.directSent = int(h.direct.size());
+    row.directLost = h.directLost;
     JitterTally jitter; // in microseconds here: the hops near the user answer within a millisecond
     std::optional<qint32> previousUs;
     double sumMs = 0;

@@ -89,6 +89,10 @@ private:
         // The direct echoes to the hop's own address: when each went out, and whether it came
         // back.
         std::deque<std::pair<qint64, bool>> direct;
+        // The sums over the span, kept as entries come and go (the verdict asks every round).
+        int spanSent = 0;
+        int spanLost = 0;
+        int directLost = 0;
     };
     struct RoundInfo {
         qint64 atMs = 0;
