@@ -37,7 +37,7 @@ QString PathAddressText(const IpAddress& address) {
     return address.isIpv6 ? FormatIpv6(address) : FormatDottedQuad(address.ipv4);
 }
 
-PathFigures::PathFigures(qint64 spanMs) : spanMs_(spanMs) {}
+PathFigures::PathFigures(qint64 spanMs, Judging judging) : spanMs_(spanMs), judging_(judging) {}
 
 void PathFigures::Reset(const QString& host) {
     host_ = host;
@@ -182,7 +182,8 @@ void PathFigures::EndRound(const RoundInfo& info, const std::vector<RouteChange>
     if (routes_.size() > kMaxRoutes)
         routes_.erase(routes_.begin(), routes_.end() - qsizetype(kMaxRoutes));
     Prune(info.atMs);
-    verdict_.Offer(JudgePath(Evidence(), verdict_.Stated()), info.atMs);
+    if (judging_ == Judging::Live)
+        verdict_.Offer(JudgePath(Evidence(), verdict_.Stated()), info.atMs);
 }
 
 void PathFigures::Prune(qint64 newestMs) {
@@ -221,13 +222,20 @@ int PathFigures::MissRun() const {
     return run;
 }
 
+QString PathFigures::VerdictText() const {
+    if (judging_ == Judging::Live)
+        return verdict_.Text();
+    const VerdictCandidate once = JudgePath(Evidence(), nullptr);
+    return once.certain ? once.text : QString::fromLatin1(kTooFewText);
+}
+
 PathEvidence PathFigures::Evidence() const {
     PathEvidence e;
     if (rounds_.empty())
         return e;
     e.rounds = int(rounds_.size());
     e.atMs = rounds_.back().atMs;
-    qint64 from = e.atMs - kVerdictSpanMs;
+    qint64 from = e.atMs - (judging_ == Judging::Live ? kVerdictSpanMs : spanMs_);
     if (rounds_.size() >= size_t(kMinVerdictRounds))
         from = std::min(from, rounds_[rounds_.size() - size_t(kMinVerdictRounds)].atMs);
     else
@@ -387,6 +395,6 @@ PathSnapshot PathFigures::Snapshot(bool withTimelines) const {
     s.changes = changes_;
     s.routes = routes_;
     s.verdict =
-        rounds_.empty() ? QStringLiteral("Die Strecke ist noch nicht gemessen") : verdict_.Text();
+        rounds_.empty() ? QStringLiteral("Die Strecke ist noch nicht gemessen") : VerdictText();
     return s;
 }

@@ -47,7 +47,11 @@ struct RecordedHop {
 
 class PathFigures {
 public:
-    explicit PathFigures(qint64 spanMs = kPathSpanMs);
+    // How the verdict is made: round by round over the recent rounds, held until the evidence
+    // clearly changes (the live path); or once over the whole span (a recorded day).
+    enum class Judging { Live, WholeSpan };
+
+    explicit PathFigures(qint64 spanMs = kPathSpanMs, Judging judging = Judging::Live);
 
     // Forgets everything: a new host (or a new day's reading).
     void Reset(const QString& host);
@@ -106,10 +110,12 @@ private:
     void Prune(qint64 newestMs);
     Hop& HopAt(int hop);
     int MissRun() const;
+    QString VerdictText() const;
     bool ReachesHost() const;
     HopRow RowOf(int hop, const Hop& h) const;
 
     qint64 spanMs_;
+    Judging judging_;
     QString host_;
     QString targetText_;
     std::vector<Hop> hops_; // index hop - 1

@@ -229,6 +229,19 @@ private slots:
         }
     }
 
+    // A recorded day's verdict weighs the whole day, not its last minutes: loss from hop 3 in
+    // the first ten of forty minutes is the day's finding.
+    void recordedDayIsJudgedWhole() {
+        std::vector<PathRound> rounds = RoundsAt(QTime(9, 0), {kLab, {0, 0, 5, 5}}, 600);
+        const auto after = RoundsAt(QTime(9, 10), {kLab, {0, 0, 0, 0}}, 1800);
+        rounds.insert(rounds.end(), after.begin(), after.end());
+        Record(folder_.Path(), rounds, 1000);
+        const auto day = ReadPathDay(folder_.Path(), "ziel", kDay);
+        QVERIFY(day);
+        QCOMPARE(day->verdict, QString("Verlust ab Hop 3 (10.99.2.2), er reicht bis zum Ziel: die "
+                                       "Strecke hinter Ihrem Router"));
+    }
+
     // Rows that are no rows are passed over, the rest read.
     void damagedLinesArePassedOver() {
         const QByteArray good = "10:00:00,36000,1,10.99.0.1,60,3,0.5,0.7,2\r\n";
