@@ -29,8 +29,13 @@ public:
     void Together(const QStringList& addresses);
 
     const QStringList& Held() const { return held_; }
-    // The held addresses as one text: "10.99.2.2" or "10.99.2.2 / 10.99.5.2".
-    QString HeldText() const { return held_.join(QStringLiteral(" / ")); }
+    // The held addresses as one text in their text's order: "10.99.2.2" or
+    // "10.99.2.2 / 10.99.5.2".
+    QString HeldText() const {
+        QStringList sorted = held_;
+        sorted.sort();
+        return sorted.join(QStringLiteral(" / "));
+    }
 
 private:
     QStringList held_;

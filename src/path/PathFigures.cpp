@@ -281,6 +281,10 @@ PathEvidence PathFigures::Evidence() const {
                 e.hostLostBefore += it->lost;
             }
         }
+        // A hop whose routers take turns is named by all of them, so the sentence does not
+        // change with each answer.
+        if (h.addresses.Held().size() > 1 && h.addresses.Held().contains(he.address))
+            he.address = h.addresses.HeldText();
         e.hops.push_back(std::move(he));
     }
     return e;

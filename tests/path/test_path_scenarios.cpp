@@ -71,6 +71,9 @@ LabScript Scenario(const QString& name, const LabAddresses& a) {
         faultFrom = 200;
     } else if (name == "load balancing per request") {
         fault.hops[1].addresses = {a.hop2, a.hop2b};
+    } else if (name == "loss from a load-balanced hop") {
+        fault.hops[1].addresses = {a.hop2, a.hop2b};
+        fault.hops[1].linkLoss = 0.2;
     } else {
         qFatal("unknown scenario");
     }
@@ -178,6 +181,12 @@ private slots:
                 << 1;
             row("route change") << 60 << clean << 2;
             row("load balancing per request") << 60 << clean << 1;
+            row("loss from a load-balanced hop")
+                << 120
+                << QStringLiteral("Verlust ab Hop 2 (%1 / %2), er reicht bis zum Ziel: die Strecke "
+                                  "hinter Ihrem Router")
+                       .arg(a.hop2, a.hop2b)
+                << 1;
             row("healed own router limiting, provider loss")
                 << 300 + 150
                 << "Hop 1 beantwortet nur einen Teil der Anfragen; das Ziel ist nicht betroffen; "
