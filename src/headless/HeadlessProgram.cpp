@@ -73,7 +73,26 @@ void HeadlessProgram::ApplyPathTrace() {
 void HeadlessProgram::PathChanged(const PathSnapshot& snapshot) {
     if (snapshot.rounds == 0)
         return; // nothing measured yet: nothing to say
+    SayRouteChange(snapshot);
     SayPathLine(QStringLiteral("Strecke zu %1: %2").arg(snapshot.host, snapshot.verdict));
+}
+
+void HeadlessProgram::SayRouteChange(const PathSnapshot& snapshot) {
+    // Changes found in the last minutes, each said once; older ones (read back from today's
+    // file after a restart) were said before.
+    constexpr qint64 kRecentMs = 5 * 60 * 1000;
+    QStringList hops;
+    for (const RouteChange& change : snapshot.changes) {
+        if (change.atMs <= routeSaidMs_ || change.atMs < snapshot.untilMs - kRecentMs)
+            continue;
+        hops << QStringLiteral("Hop %1 %2 → %3")
+                    .arg(change.hop)
+                    .arg(change.fromAddress, change.toAddress);
+        routeSaidMs_ = std::max(routeSaidMs_, change.atMs);
+    }
+    if (!hops.isEmpty())
+        statusLine_.SetText(QStringLiteral("Strecke zu %1: die Route hat sich geändert: %2")
+                                .arg(snapshot.host, hops.join(QStringLiteral(", "))));
 }
 
 void HeadlessProgram::SayPathLine(const QString& text) {

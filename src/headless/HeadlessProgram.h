@@ -74,6 +74,7 @@ private:
     void ApplyPathTrace();
     void PathChanged(const PathSnapshot& snapshot);
     void SayPathLine(const QString& text);
+    void SayRouteChange(const PathSnapshot& snapshot);
 
     QString SettingsPath() const;
     void SayProblem(const QString& text);
@@ -99,5 +100,6 @@ private:
     std::unique_ptr<MetricsPublisher> metrics_;
     bool pathTrace_ = false;
     std::unique_ptr<PathSession> path_;
-    QString pathSaid_; // the last verdict or problem said, so that each is said once
+    QString pathSaid_;       // the last verdict or problem said, so that each is said once
+    qint64 routeSaidMs_ = 0; // the latest route change said
 };

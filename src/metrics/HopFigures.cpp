@@ -26,6 +26,13 @@ void HopFigures::Record(const PathRound& round) {
             break;
         }
     }
+    // Series counted beyond the host before its hop was known (the first round lost the
+    // host's answer at its hop and found it one further) are no hops of the path.
+    if (hostHop > 0) {
+        std::erase_if(series, [this](const HopSeries& s) { return s.hop > hostHop; });
+        if (int(current.size()) > hostHop)
+            current.resize(size_t(hostHop));
+    }
     for (const HopProbe& p : round.hops) {
         if (p.hop < 1 || p.hop > kMaxHops || (hostHop > 0 && p.hop > hostHop))
             continue;

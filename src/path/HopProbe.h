@@ -28,6 +28,17 @@ struct HopProbe {
 
 constexpr int kMaxHops = 30;
 
+// An echo request sent straight to a router's own address, a few a minute beside the rounds: a
+// router that answers these while leaving time-exceeded unanswered limits its answers, it does
+// not lose requests.
+struct DirectEcho {
+    int hop = 0;
+    IpAddress address;
+    qint64 sentAtMs = 0; // ms since the epoch, UTC
+    bool answered = false;
+    qint64 roundTripUs = 0;
+};
+
 struct PathRound {
     qint64 startedAtMs = 0; // ms since the epoch, UTC
     QString host;           // the host as the user typed it
@@ -36,4 +47,6 @@ struct PathRound {
     // first hop that the host itself answered (or that said the host is unreachable); a
     // round that never reached the host ends at kMaxHops or where the tracer gave up.
     std::vector<HopProbe> hops;
+    // The direct echoes that ended since the round before (answered or past their deadline).
+    std::vector<DirectEcho> direct;
 };

@@ -1,6 +1,7 @@
 #include "LinuxPathTracer.h"
 
 #include "HopRequestKeys.h"
+#include "DirectEchoes.h"
 #include "HopRounds.h"
 #include "probe/ErrorQueueMessage.h"
 #include "probe/GenericWinsockModule.h"
@@ -30,6 +31,8 @@ static_assert(kPayloadBytes >= kEchoTokenBytes);
 constexpr int kSendAttempts = 8;
 // While requests go unanswered, how often the identifier's owners are looked up at most.
 constexpr qint64 kOwnerCheckNs = 250 * 1000000;
+// A direct echo goes to the router itself: any hop limit that reaches it.
+constexpr int kDirectHopLimit = 64;
 
 qint64 NowNs() {
     timespec now{};
@@ -153,10 +156,15 @@ public:
                 StartRoundWhenDue(now);
                 OpenRoundWhenLookedUp(now);
                 SendDue();
+                SendDirectDue();
                 if (rounds_->Expire(NowNs()) > 0)
                     ReopenWhenTaken();
-                for (const PathRound& round : rounds_->TakeFinished())
+                direct_->Expire(NowNs());
+                for (PathRound& round : rounds_->TakeFinished()) {
+                    direct_->Learn(round);
+                    round.direct = direct_->TakeFinished();
                     deliver_(generation_, round);
+                }
             }
             Wait();
         }
@@ -177,6 +185,7 @@ private:
         intervalMs_ = std::max(shared_->intervalMs, 1000);
         const int deadlineMs = std::min(intervalMs_, LinuxPathTracer::kDeadlineMs);
         rounds_.emplace(qint64(intervalMs_) * 1000000, qint64(deadlineMs) * 1000000);
+        direct_.emplace(qint64(deadlineMs) * 1000000);
         lookup_.reset(); // a lookup in flight finishes for nobody
         nextRoundNs_ = NowNs();
         return true;
@@ -238,13 +247,24 @@ private:
         }
     }
 
-    bool Send(const HopRounds::Due& due) {
-        FamilySocket& family = SocketFor(due.target);
-        const bool ipv6 = due.target.isIpv6;
+    // The direct echoes to the routers, a few a minute each, between the rounds' requests.
+    void SendDirectDue() {
+        const std::optional<DirectEchoes::Due> due = direct_->NextDue();
+        const qint64 now = NowNs();
+        if (!due || due->atNs > now)
+            return;
+        const bool sent = Send(due->address, kDirectHopLimit, due->sequence);
+        direct_->Sent(*due, now, QDateTime::currentMSecsSinceEpoch(), sent);
+    }
+
+    bool Send(const HopRounds::Due& due) { return Send(due.target, due.hop, due.sequence); }
+
+    bool Send(const IpAddress& to, int hopLimit, quint16 sequence) {
+        FamilySocket& family = SocketFor(to);
+        const bool ipv6 = to.isIpv6;
         if (!family.Open(ipv6))
             return false;
         const int fd = family.socket.Fd();
-        const int hopLimit = due.hop;
         const int set =
             ipv6 ? ::setsockopt(fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &hopLimit, sizeof hopLimit)
                  : ::setsockopt(fd, IPPROTO_IP, IP_TTL, &hopLimit, sizeof hopLimit);
@@ -252,14 +272,14 @@ private:
             return false;
         const qint64 now = NowNs();
         family.keys.Forget(now - 2 * qint64(LinuxPathTracer::kDeadlineMs) * 1000000);
-        const HopRequestKeys::Issued issued = family.keys.Issue(due.sequence, now);
+        const HopRequestKeys::Issued issued = family.keys.Issue(sequence, now);
         std::array<quint8, kPayloadBytes> payload{};
         std::copy(issued.token.begin(), issued.token.end(), payload.begin());
         const quint16 identifier = family.identifier.value_or(0);
         const std::vector<quint8> request =
             ipv6 ? BuildIcmpv6EchoRequest(identifier, issued.sequence, payload)
                  : BuildEchoRequest(identifier, issued.sequence, payload);
-        const SocketAddress target = ToSocketAddress(due.target);
+        const SocketAddress target = ToSocketAddress(to);
         // With the error queue on, every ICMP error that names our identifier also stands as
         // the socket's pending error, which the next send reports (and clears) instead of
         // sending: an earlier request's, or one of a stream that someone who read our
@@ -293,6 +313,8 @@ private:
         int timeoutMs = -1;
         if (running_) {
             std::optional<qint64> wakeNs = rounds_->NextWakeNs();
+            if (const std::optional<qint64> directNs = direct_->NextWakeNs())
+                wakeNs = wakeNs ? std::min(*wakeNs, *directNs) : *directNs;
             if (!lookup_ && (!wakeNs || nextRoundNs_ < *wakeNs))
                 wakeNs = nextRoundNs_;
             if (wakeNs) // rounded up, so that the poll does not wake just before it is due
@@ -321,7 +343,8 @@ private:
             return; // a forged or foreign answer, or one too late to be kept
         EchoAnswer named = *answer;
         named.sequence = *roundSequence;
-        (void)rounds_->Take(named, family.identifier, NowNs());
+        if (!rounds_->Take(named, family.identifier, NowNs()))
+            (void)direct_->Take(named, family.identifier, NowNs());
     }
 
     // Requests went unanswered: when another socket holds a family's identifier, it took
@@ -402,6 +425,7 @@ private:
     quint64 generation_ = 0;
     int intervalMs_ = 1000;
     std::optional<HopRounds> rounds_;
+    std::optional<DirectEchoes> direct_;
     std::shared_ptr<LookupJob> lookup_;
     qint64 nextRoundNs_ = 0;
     qint64 nextOwnerCheckNs_ = 0;

@@ -58,7 +58,7 @@ std::optional<PathSnapshot> ReadPathDay(const QString& folder, const QString& ho
     if (!groups)
         return std::nullopt;
     // The whole day: a span longer than any day (one with a clock change included).
-    PathFigures figures(26LL * 60 * 60 * 1000);
+    PathFigures figures(26LL * 60 * 60 * 1000, PathFigures::Judging::WholeSpan);
     figures.Reset(host);
     for (const RecordedGroup& group : *groups)
         figures.AddRecorded(group.atMs, group.hops);

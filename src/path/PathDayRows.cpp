@@ -139,9 +139,10 @@ std::vector<RecordedGroup> ParsePathDayFile(QByteArrayView bytes, const QDate& d
         const auto row = ParsePathDayRow(line);
         if (!row)
             continue;
-        // A new group at another second, or where the hops start again at the same second (a
-        // restart within the minute wrote the minute twice).
-        if (row->secondOfDay != groupSecond || groups.back().hops.back().hop >= row->hop.hop) {
+        // A new group at another second. Rows at the same second are one minute: a hop balanced
+        // over several routers has a row per address, and a restart within the minute wrote
+        // the rest of it after the rows of its first part.
+        if (row->secondOfDay != groupSecond) {
             groupSecond = row->secondOfDay;
             groups.push_back({midnight.addSecs(row->secondOfDay).toMSecsSinceEpoch(), {}});
         }

@@ -5,8 +5,11 @@
 // dropped.
 #pragma once
 
+#include "HopAddresses.h"
 #include "HopProbe.h"
+#include "PathEvidence.h"
 #include "PathSnapshot.h"
+#include "VerdictHold.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -15,6 +18,10 @@
 #include <vector>
 
 inline constexpr qint64 kPathSpanMs = 60LL * 60 * 1000; // the last hour
+// The verdict weighs the rounds of the last two minutes, and at least the latest 30 rounds: it
+// follows the line, while the table and the picture keep the hour.
+inline constexpr qint64 kVerdictSpanMs = 2LL * 60 * 1000;
+inline constexpr int kMinVerdictRounds = 30;
 
 // The text a hop without an answering address shows, in the window and in the day file.
 inline constexpr char kNoAddressText[] = "???";
@@ -40,7 +47,11 @@ struct RecordedHop {
 
 class PathFigures {
 public:
-    explicit PathFigures(qint64 spanMs = kPathSpanMs);
+    // How the verdict is made: round by round over the recent rounds, held until the evidence
+    // clearly changes (the live path); or once over the whole span (a recorded day).
+    enum class Judging { Live, WholeSpan };
+
+    explicit PathFigures(qint64 spanMs = kPathSpanMs, Judging judging = Judging::Live);
 
     // Forgets everything: a new host (or a new day's reading).
     void Reset(const QString& host);
@@ -52,6 +63,11 @@ public:
     void AddRecorded(qint64 atMs, const std::vector<RecordedHop>& hops);
 
     bool IsEmpty() const { return rounds_.empty(); }
+    // What the verdict weighed after the latest round.
+    PathEvidence Evidence() const;
+    // The host's hop: the least hop at which it answered in the latest rounds that reached it
+    // within the span (0: it did not answer in the span).
+    int HostHop() const;
     // The figures now; without timelines when they are not wanted (they are by far the largest
     // part: one sample per request of the hour).
     PathSnapshot Snapshot(bool withTimelines = true) const;
@@ -73,11 +89,14 @@ private:
         std::deque<Entry> entries;
         std::optional<IpAddress> latest; // from the tracer; rows know only the text
         QString latestText;
-        // The route change tracker: the address that holds and one that is trying to replace it.
-        QString established;
-        QString candidate;
-        int candidateCount = 0;
-        qint64 candidateSinceMs = 0;
+        HopAddresses addresses; // the addresses that hold, and route changes
+        // The direct echoes to the hop's own address: when each went out, and whether it came
+        // back.
+        std::deque<std::pair<qint64, bool>> direct;
+        // The sums over the span, kept as entries come and go (the verdict asks every round).
+        int spanSent = 0;
+        int spanLost = 0;
+        int directLost = 0;
     };
     struct RoundInfo {
         qint64 atMs = 0;
@@ -90,15 +109,18 @@ private:
     void EndRound(const RoundInfo& info, const std::vector<RouteChange>& confirmed);
     void Prune(qint64 newestMs);
     Hop& HopAt(int hop);
-    int HostHop() const;
+    int MissRun() const;
+    QString VerdictText() const;
     bool ReachesHost() const;
     HopRow RowOf(int hop, const Hop& h) const;
 
     qint64 spanMs_;
+    Judging judging_;
     QString host_;
     QString targetText_;
     std::vector<Hop> hops_; // index hop - 1
     std::deque<RoundInfo> rounds_;
     std::vector<RouteChange> changes_;
     std::vector<KnownRoute> routes_;
+    VerdictHold verdict_;
 };

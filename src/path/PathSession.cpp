@@ -192,7 +192,7 @@ void PathSession::TakeRound(const PathRound& round) {
     if (d->restore && d->roundsDuringRestore.size() < kMaxRoundsDuringRestore)
         d->roundsDuringRestore.push_back(round);
     if (d->recording)
-        d->writer.Add(d->host, round, d->intervalMs);
+        d->writer.Add(d->host, round, d->intervalMs, d->figures.HostHop());
     emit RoundAdded(round);
     // Every round: the timelines, which cost the most, only when the window shows them.
     emit Changed(Named(d->figures.Snapshot(d->windowOpen)));

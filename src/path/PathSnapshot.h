@@ -25,12 +25,21 @@ struct HopRow {
     std::optional<double> worstMs;
     std::optional<double> jitterMs; // mean absolute difference of successive round trips
     bool silent = false;            // never answered in the whole span: shown, not counted as loss
+    // Echo requests sent straight to the hop's own address in the span, and of them unanswered
+    // (none sent: 0): a hop that answers these while losing time-exceeded limits its answers.
+    int directSent = 0;
+    int directLost = 0;
+    bool host = false;     // the host's own row
+    bool quietNow = false; // the host's row while the host does not answer
 };
 
 // One request in a hop's timeline: when it went out, and its round trip or nothing (lost).
 struct HopSample {
     qint64 atMs = 0;
     std::optional<double> roundTripMs;
+    // The share of the sample's requests that were lost (a recorded minute with some answers;
+    // a single request is lost whole, without a round trip).
+    double lostShare = 0;
 };
 
 struct HopTimeline {

@@ -163,6 +163,13 @@ void PathTimelinePicture::PaintRow(QPainter& painter, int row) const {
         const double share = std::min(*sample.roundTripMs / topMs_, 1.0);
         const int height = std::max(1, int(std::lround(share * rect.height())));
         painter.fillRect(QRect(x, rect.bottom() + 1 - height, width, height), kHopReplyGreen);
+        // A recorded minute that lost part of its requests: that share red from the top, as
+        // the single lost requests of the live picture would fill it.
+        if (sample.lostShare > 0) {
+            const int red = std::max(1, int(std::lround(sample.lostShare * rect.height())));
+            painter.fillRect(QRect(x, rect.top(), width, std::min(red, rect.height())),
+                             kHopLossRed);
+        }
     }
 }
 

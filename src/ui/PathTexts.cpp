@@ -28,9 +28,13 @@ const QStringList& HopTableHeaders() {
 
 QStringList HopTableCells(const HopRow& row) {
     const QLocale german(QLocale::German, QLocale::Germany);
-    const QString loss = row.silent
-                             ? QStringLiteral("keine Antwort")
-                             : german.toString(row.lossPercent, 'f', 1) + QStringLiteral(" %");
+    QString loss = row.silent ? QStringLiteral("keine Antwort")
+                              : german.toString(row.lossPercent, 'f', 1) + QStringLiteral(" %");
+    if (row.directSent > 0) // beside it the direct echoes to the hop's own address
+        loss += QStringLiteral(" · direkt %1 %")
+                    .arg(german.toString(100.0 * row.directLost / row.directSent, 'f', 1));
+    if (row.quietNow) // the host's row stays while the host is silent, and says so
+        loss = QStringLiteral("antwortet nicht (%1)").arg(loss);
     return {QString::number(row.hop),
             row.addressText.isEmpty() ? QStringLiteral("???") : row.addressText,
             row.name,

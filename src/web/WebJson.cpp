@@ -183,7 +183,10 @@ QByteArray PathJson(const std::optional<PathSnapshot>& path, quint64 number) {
                                 {QStringLiteral("besteMs"), Optional(row.bestMs)},
                                 {QStringLiteral("schlechtesteMs"), Optional(row.worstMs)},
                                 {QStringLiteral("jitterMs"), Optional(row.jitterMs)},
-                                {QStringLiteral("stumm"), row.silent}});
+                                {QStringLiteral("stumm"), row.silent},
+                                {QStringLiteral("direktGesendet"), row.directSent},
+                                {QStringLiteral("direktVerloren"), row.directLost},
+                                {QStringLiteral("antwortetNicht"), row.quietNow}});
     }
     return Compact(QJsonObject{
         {QStringLiteral("aktiv"), true},

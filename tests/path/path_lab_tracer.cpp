@@ -4,6 +4,7 @@
 //
 //   round <n> <hop>:<address or *>:<outcome>:<round trip in us> ...
 //   hop <hop> sent <n> lost <n> addresses <a,b,...|*>
+//   direct <hop> sent <n> lost <n>   (echo requests straight to the hop's own address)
 //   rounds <n>
 //   failed <host>: <reason>          (on standard error, for a round that could not be made)
 //
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     const int intervalMs = args.size() > 3 ? args[3].toInt() : 1000;
 
     std::map<int, HopTally> hops;
+    std::map<int, HopTally> direct;
     int rounds = 0;
     const std::unique_ptr<PathTracer> tracer = MakeSystemPathTracer();
     QObject::connect(tracer.get(), &PathTracer::RoundFinished, [&](const PathRound& round) {
@@ -79,6 +81,12 @@ int main(int argc, char** argv) {
                 ++tally.lost;
             if (probe.from)
                 tally.addresses.insert(from);
+        }
+        for (const DirectEcho& echo : round.direct) {
+            HopTally& tally = direct[echo.hop];
+            ++tally.sent;
+            if (!echo.answered)
+                ++tally.lost;
         }
         std::printf("%s\n", qPrintable(line));
         std::fflush(stdout);
@@ -107,6 +115,8 @@ int main(int argc, char** argv) {
         std::printf("hop %d sent %d lost %d addresses %s\n", hop, tally.sent, tally.lost,
                     addresses.isEmpty() ? "*" : qPrintable(addresses.join(',')));
     }
+    for (const auto& [hop, tally] : direct)
+        std::printf("direct %d sent %d lost %d\n", hop, tally.sent, tally.lost);
     std::printf("rounds %d\n", rounds);
     return late ? 2 : 0;
 }

@@ -6,7 +6,7 @@ echolotse_add_test(test_linux_path_tracer SOURCES ${CMAKE_CURRENT_LIST_DIR}/test
 # loss and limits made with nftables, mtr beside it. Root only; skips (77) without it.
 add_executable(path_lab_tracer ${CMAKE_CURRENT_LIST_DIR}/path_lab_tracer.cpp)
 target_link_libraries(path_lab_tracer PRIVATE echolotse_path echolotse_core)
-foreach(case_name plain loss_and_limit silent route_change forged)
+foreach(case_name plain loss_and_limit silent route_change forged direct)
     add_test(NAME path_lab_${case_name}
         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_path_lab.sh $<TARGET_FILE:path_lab_tracer>
             ${case_name})

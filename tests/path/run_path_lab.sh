@@ -17,6 +17,8 @@
 #                     identifier in the client's /proc/net/icmp claims from another address
 #                     that hop 2 ran out of hops, for every sequence: never taken, hop 2 stays
 #                     without address and the path whole
+#     direct          r1's time-exceeded limited: beside the rounds a few echo requests go
+#                     straight to each router (never the host), and r1 answers all of them
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tracer=$(realpath "$1")
@@ -184,6 +186,26 @@ forged)
     expect_hop "$work/tracer.txt" 2 8 8 "*"
     expect_hop "$work/tracer.txt" 3 8 0 "$LAB_HOP3"
     expect_hop "$work/tracer.txt" 4 8 0 "$LAB_HOP4"
+    ;;
+direct)
+    lab_rate_limit r1 30/minute
+    count_at_host
+    rounds=40
+    trace host.strecke.test "$rounds" >"$work/tracer.txt" 2>"$work/errors.txt" ||
+        fail "tracer ended with $?"
+    read -r sent lost _ <<<"$(hop_of "$work/tracer.txt" 1)"
+    [ "$lost" -gt 0 ] || fail "hop 1 under its limit lost nothing: $sent $lost"
+    # Four a minute for each of the three routers, spread: 40 s give two or three each.
+    direct_of() { awk -v hop="$1" '$1 == "direct" && $2 == hop { print $4, $6 }' "$work/tracer.txt"; }
+    for hop in 1 2 3; do
+        read -r sent lost <<<"$(direct_of "$hop")"
+        [ "${sent:-0}" -ge 2 ] && [ "${sent:-0}" -le 4 ] && [ "$lost" = 0 ] ||
+            fail "direct echoes to hop $hop: sent ${sent:-0}, lost ${lost:-?}"
+    done
+    [ -z "$(direct_of 4)" ] || fail "a direct echo to the host"
+    # Only the rounds' requests reach the host, one a round (beyond its first rounds).
+    reached=$(counted_at_host icmp)
+    [ "$reached" -le $((rounds + 4)) ] || fail "$reached requests reached the host"
     ;;
 *)
     fail "no such case"

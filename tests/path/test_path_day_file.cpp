@@ -121,6 +121,56 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
+    // A hop balanced over two routers has a row per address; nothing is written beyond the
+    // host's hop (the first round lost the host's answer and found it a hop further); a
+    // restart within the minute is read back as one minute.
+    void rowsPerAddressUpToTheHost() {
+        auto rounds = RoundsAt(QTime(10, 15), {kLab, {0, 0, 0, 0}}, 60);
+        for (size_t n = 0; n < rounds.size(); ++n) {
+            PathRound& round = rounds[n];
+            if (n % 2 == 1)
+                round.hops[1].from = Address("10.99.5.2");
+            if (n == 0) {
+                round.hops[3].outcome = HopOutcome::NoAnswer;
+                round.hops[3].from.reset();
+                HopProbe beyond = rounds[1].hops[3];
+                beyond.hop = 5;
+                round.hops.push_back(beyond);
+            }
+        }
+        PathFigures figures;
+        figures.Reset("ziel");
+        for (size_t part : {0, 1}) { // the program ends after half a minute and starts again
+            PathDayWriter writer(folder_.Path());
+            for (size_t n = part * 30; n < part * 30 + 30; ++n) {
+                figures.AddRound(rounds[n]);
+                writer.Add("ziel", rounds[n], 1000, figures.HostHop());
+            }
+        }
+        QStringList seen;
+        for (const QByteArray& line : ReadBytes(FilePath()).split('\n'))
+            seen << QString::fromUtf8(line).section(u',', 2, 5);
+        // The second part took the first part's rows over: one row per hop, address and minute.
+        const QStringList minute{"1,10.99.0.1,60,0", "2,10.99.1.2,30,0", "2,10.99.5.2,30,0",
+                                 "3,10.99.2.2,60,0", "4,10.99.3.2,60,1"};
+        QCOMPARE(seen, QStringList{"Hop,Address,Sent,Lost"} + minute + QStringList{""});
+        // Least and largest of both parts exactly; the median of the minute.
+        QVERIFY(ReadBytes(FilePath()).contains(",1,10.99.0.1,60,0,1,1.1,1.2\r\n"));
+
+        const auto groups = ReadPathDayGroups(folder_.Path(), "ziel", kDay);
+        QVERIFY(groups);
+        QCOMPARE(groups->size(), size_t(1));
+        const auto day = ReadPathDay(folder_.Path(), "ziel", kDay);
+        QVERIFY(day);
+        QCOMPARE(day->rows.size(), size_t(4));
+        QCOMPARE(day->rows[1].sent, 60);
+        QCOMPARE(day->rows[3].sent, 60);
+        QCOMPARE(day->rows[3].lost, 1);
+        QVERIFY(day->changes.empty());
+        QCOMPARE(day->routes.size(), size_t(1));
+        QCOMPARE(day->routes[0].addresses[1], QString("10.99.1.2 / 10.99.5.2"));
+    }
+
     // With an interval beyond a minute each round is its own row at its own second; a second
     // writer (a restart) appends without a second header.
     void rowsPerRound() {
@@ -177,6 +227,19 @@ private slots:
             QCOMPARE(day->timelines[i].samples[0].atMs,
                      QDateTime(kDay, QTime(9, 30)).toMSecsSinceEpoch());
         }
+    }
+
+    // A recorded day's verdict weighs the whole day, not its last minutes: loss from hop 3 in
+    // the first ten of forty minutes is the day's finding.
+    void recordedDayIsJudgedWhole() {
+        std::vector<PathRound> rounds = RoundsAt(QTime(9, 0), {kLab, {0, 0, 5, 5}}, 600);
+        const auto after = RoundsAt(QTime(9, 10), {kLab, {0, 0, 0, 0}}, 1800);
+        rounds.insert(rounds.end(), after.begin(), after.end());
+        Record(folder_.Path(), rounds, 1000);
+        const auto day = ReadPathDay(folder_.Path(), "ziel", kDay);
+        QVERIFY(day);
+        QCOMPARE(day->verdict, QString("Verlust ab Hop 3 (10.99.2.2), er reicht bis zum Ziel: die "
+                                       "Strecke hinter Ihrem Router"));
     }
 
     // Rows that are no rows are passed over, the rest read.

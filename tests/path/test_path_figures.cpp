@@ -75,7 +75,10 @@ private slots:
                "Router";
         QTest::newRow("two of the first four lost is no verdict yet")
             << kLab << QList<int>{0, 0, 0, 2} << true << 4
-            << "Kein Verlust auf der Strecke bis zum Ziel (4 Hops)";
+            << "Noch kein Urteil: zu wenige Antworten";
+        QTest::newRow("four clean rounds are no verdict yet")
+            << kLab << QList<int>{0, 0, 0, 0} << true << 4
+            << "Noch kein Urteil: zu wenige Antworten";
         QTest::newRow("a silent router is no loss")
             << kLab << QList<int>{0, -1, 0, 0} << true << 60
             << "Kein Verlust auf der Strecke bis zum Ziel (4 Hops)";
@@ -89,8 +92,13 @@ private slots:
         QTest::newRow("one in a hundred is noise")
             << kLab << QList<int>{0, 0, 0, 100} << true << 200
             << "Kein Verlust auf der Strecke bis zum Ziel (4 Hops)";
-        QTest::newRow("two in twenty is loss")
+        // Two of twenty lost at the host is loss, but twenty clean answers of hop 3 could still
+        // hide up to 16 %: where it begins is not known yet.
+        QTest::newRow("two in twenty cannot say where")
             << kLab << QList<int>{0, 0, 0, 10} << true << 20
+            << "Noch kein Urteil: zu wenige Antworten";
+        QTest::newRow("six in sixty is loss at the host")
+            << kLab << QList<int>{0, 0, 0, 10} << true << 60
             << "Verlust ab Hop 4 (10.99.3.2), er reicht bis zum Ziel: das Ziel selbst";
         QTest::newRow("host not reached")
             << kLab << QList<int>{0, 0, -1, -1} << false << 10
@@ -107,7 +115,7 @@ private slots:
             << "Verlust ab Hop 2 (2001:db8:1::2), er reicht bis zum Ziel: die Strecke hinter "
                "Ihrem Router";
         QTest::newRow("IPv6 router limits its answers")
-            << kLab6 << QList<int>{0, 0, 2, 0} << true << 40
+            << kLab6 << QList<int>{0, 0, 2, 0} << true << 60
             << "Hop 3 beantwortet nur einen Teil der Anfragen; das Ziel ist nicht betroffen";
     }
     void verdict() {
@@ -195,7 +203,7 @@ private slots:
         PathFigures figures;
         figures.Reset(QStringLiteral("ziel"));
         const PathScript script{kLab, {0, 0, 0, 0}};
-        for (int n = 0; n < 20; ++n) {
+        for (int n = 0; n < 60; ++n) {
             PathRound round = ScriptedRound(script, n);
             if (n % 4 == 0) {
                 round.hops[3].outcome = HopOutcome::NoAnswer;
@@ -210,28 +218,40 @@ private slots:
         }
         const PathSnapshot s = figures.Snapshot();
         QCOMPARE(int(s.rows.size()), 4);
-        QCOMPARE(s.rows[3].lost, 5);
+        QCOMPARE(s.rows[3].lost, 15);
         QCOMPARE(s.verdict, QStringLiteral("Verlust ab Hop 4 (10.99.3.2), er reicht bis zum Ziel: "
                                            "das Ziel selbst"));
     }
 
-    // Hop 2's address round by round: a change is taken when the new address holds for two
-    // rounds; a hop that alternates (load balanced per request) makes no change.
+    // Hop 2's address round by round: a change is taken when new addresses answer eight times
+    // in a row while the held one does not; addresses that take turns (load balanced per
+    // request) are one hop with several addresses, no change.
     void routeChanges_data() {
         QTest::addColumn<QString>("hop2");
         QTest::addColumn<QStringList>("changes"); // "round:from>to"
         QTest::addColumn<int>("routes");
-        QTest::newRow("steady") << "AAAAAA" << QStringList{} << 1;
-        QTest::newRow("change that holds") << "AAABBB" << QStringList{"3:A>B"} << 2;
-        QTest::newRow("one-round flap") << "AAABAA" << QStringList{} << 1;
-        QTest::newRow("alternating") << "ABABABAB" << QStringList{} << 1;
-        QTest::newRow("there and back") << "AABBBAA" << QStringList{"2:A>B", "5:B>A"} << 3;
-        QTest::newRow("a lost request between") << "AAB-BB" << QStringList{"2:A>B"} << 2;
+        QTest::addColumn<QString>("now"); // hop 2 in the current route
+        QTest::newRow("steady") << "AAAAAA" << QStringList{} << 1 << "A";
+        QTest::newRow("change that holds")
+            << "AAAAAAAABBBBBBBB" << QStringList{"8:A>B"} << 2 << "B";
+        QTest::newRow("seven rounds are no change yet")
+            << "AAAAAAAABBBBBBB" << QStringList{} << 1 << "A";
+        QTest::newRow("three answers prove no route")
+            << "AAABBBBBBBB" << QStringList{} << 1 << "A / B";
+        QTest::newRow("one-round flap") << "AAABAA" << QStringList{} << 1 << "A / B";
+        QTest::newRow("alternating") << "ABABABAB" << QStringList{} << 1 << "A / B";
+        QTest::newRow("taken at random per request")
+            << "ABBABBBAABBBBBBBABAAB" << QStringList{} << 1 << "A / B";
+        QTest::newRow("there and back")
+            << "AAAAAAAABBBBBBBBAAAAAAAA" << QStringList{"8:A>B", "16:B>A"} << 3 << "A";
+        QTest::newRow("a lost request between")
+            << "AAAAAAAAB-BBBBBBB" << QStringList{"8:A>B"} << 2 << "B";
     }
     void routeChanges() {
         QFETCH(QString, hop2);
         QFETCH(QStringList, changes);
         QFETCH(int, routes);
+        QFETCH(QString, now);
         const auto text = [](QChar c) {
             return c == u'A' ? QStringLiteral("10.99.1.2") : QStringLiteral("10.99.5.2");
         };
@@ -260,10 +280,11 @@ private slots:
         }
         QCOMPARE(seen, changes);
         QCOMPARE(int(s.routes.size()), routes);
-        // The current route is last and names hop 2's address that holds now.
-        const QChar now = changes.isEmpty() ? u'A' : changes.last().back();
+        // The current route is last and names hop 2's addresses that hold now.
+        QString held = now;
+        held.replace(u'A', text(u'A')).replace(u'B', text(u'B'));
         QCOMPARE(s.routes.back().addresses,
-                 (std::vector<QString>{"10.99.0.1", text(now), "10.99.2.2", "10.99.3.2"}));
+                 (std::vector<QString>{"10.99.0.1", held, "10.99.2.2", "10.99.3.2"}));
         QCOMPARE(s.routes.back().untilMs, s.untilMs);
         for (size_t i = 1; i < s.routes.size(); ++i)
             QCOMPARE(s.routes[i].fromMs, s.routes[i - 1].untilMs);

@@ -49,7 +49,11 @@ private slots:
         const PathScript script{kLab, {0, -1, 5, 5}};
         for (int n = 0; n < 20; ++n) {
             PathRound round = ScriptedRound(script, n);
-            if (n == 4) { // the host's answer lost: the next hop limit reaches it again
+            if (n == 0) { // so also in the first round, before the host's hop is known
+                round.hops[3].outcome = HopOutcome::NoAnswer;
+                round.hops[3].from.reset();
+            }
+            if (n == 0 || n == 4) { // the host's answer lost: the next hop limit reaches it again
                 HopProbe beyond = round.hops[3];
                 beyond.hop = 5;
                 beyond.outcome = HopOutcome::Reached;
@@ -68,8 +72,10 @@ private slots:
         QVERIFY(has("echolotse_hop_sent_total{host=\"ziel\",hop=\"1\",address=\"10.99.0.1\"} 18"));
         QVERIFY(has("echolotse_hop_sent_total{host=\"ziel\",hop=\"1\",address=\"10.99.9.1\"} 2"));
         QVERIFY(has("echolotse_hop_lost_total{host=\"ziel\",hop=\"2\",address=\"???\"} 20"));
-        QVERIFY(has("echolotse_hop_sent_total{host=\"ziel\",hop=\"4\",address=\"10.99.3.2\"} 20"));
+        // Round 0's request to the host went before it ever answered: it counts for "???".
+        QVERIFY(has("echolotse_hop_sent_total{host=\"ziel\",hop=\"4\",address=\"10.99.3.2\"} 19"));
         QVERIFY(has("echolotse_hop_lost_total{host=\"ziel\",hop=\"4\",address=\"10.99.3.2\"} 4"));
+        QVERIFY(has("echolotse_hop_lost_total{host=\"ziel\",hop=\"4\",address=\"???\"} 1"));
         QVERIFY(!page.contains("hop=\"5\""));
         // The latest answer of round 19 (19 % 3 == 1): hop h after h ms + 0.1 ms.
         QVERIFY(has("echolotse_hop_round_trip_seconds{host=\"ziel\",hop=\"1\",address="

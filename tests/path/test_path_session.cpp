@@ -166,13 +166,13 @@ private slots:
         QSignalSpy rounds(s.session.get(), &PathSession::RoundAdded);
         QSignalSpy problems(s.session.get(), &PathSession::Problem);
         const PathScript script{kLab, {0, 0, 5, 5}};
-        for (int n = 0; n < 30; ++n)
+        for (int n = 0; n < 60; ++n)
             s.tracer->Emit(ScriptedRound(script, n, "ziel"));
-        s.tracer->Emit(ScriptedRound(script, 30, "frueher"));
-        QCOMPARE(changed.count(), 30);
-        QCOMPARE(rounds.count(), 30);
+        s.tracer->Emit(ScriptedRound(script, 60, "frueher"));
+        QCOMPARE(changed.count(), 60);
+        QCOMPARE(rounds.count(), 60);
         const PathSnapshot last = changed.last().first().value<PathSnapshot>();
-        QCOMPARE(last.rounds, 30);
+        QCOMPARE(last.rounds, 60);
         QCOMPARE(last.timelines.size(), size_t(4)); // the window shows them
         QCOMPARE(last.verdict, QString("Verlust ab Hop 3 (10.99.2.2), er reicht bis zum Ziel: die "
                                        "Strecke hinter Ihrem Router"));
@@ -184,8 +184,8 @@ private slots:
         QCOMPARE(problems.first().first().toString(), QString("Name nicht gefunden"));
 
         s.session->SetWindowOpen(false);
-        s.tracer->Emit(ScriptedRound(script, 31, "ziel"));
-        QCOMPARE(changed.count(), 30);
+        s.tracer->Emit(ScriptedRound(script, 61, "ziel"));
+        QCOMPARE(changed.count(), 60);
     }
 
     // The day file is written only while recording; a restart reads today's back.
@@ -276,8 +276,12 @@ private slots:
             QVERIFY(program.Path() && program.Path()->IsRecording());
             QCOMPARE(log->starts, QStringList{"router/3000"});
             const PathScript script{kLab, {0, 0, 5, 5}};
-            for (int n = 0; n < 20; ++n)
-                tracer->Emit(ScriptedRound(script, n, "router"));
+            for (int n = 0; n < 60; ++n) {
+                PathRound round = ScriptedRound(script, n, "router");
+                if (n >= 30) // the route changes at hop 2 for good
+                    round.hops[1].from = Address("10.99.5.2");
+                tracer->Emit(round);
+            }
             tracer->Fail("router", "Name nicht gefunden");
             tracer->Fail("router", "Name nicht gefunden");
 
@@ -298,13 +302,15 @@ private slots:
         for (const QString& line : lines)
             if (line.contains("Strecke") || line.contains("Name nicht gefunden"))
                 path << line;
-        // Rounds 1 to 4 show no loss yet, round 5 the first lost requests (not yet loss: one is
-        // noise), round 10 the second: the verdict changes twice, each said once.
+        // The first rounds carry no verdict; once the counts tell where the loss begins the
+        // verdict says so: each said once. The route change is said once, when it held.
         QCOMPARE(path, (QStringList{
-                           "2001-03-05 10:15:00 Strecke zu router: Kein Verlust auf der Strecke "
-                           "bis zum Ziel (4 Hops)",
+                           "2001-03-05 10:15:00 Strecke zu router: Noch kein Urteil: zu wenige "
+                           "Antworten",
                            "2001-03-05 10:15:00 Strecke zu router: Verlust ab Hop 3 (10.99.2.2), "
                            "er reicht bis zum Ziel: die Strecke hinter Ihrem Router",
+                           "2001-03-05 10:15:00 Strecke zu router: die Route hat sich geändert: "
+                           "Hop 2 10.99.1.2 → 10.99.5.2",
                            "2001-03-05 10:15:00 Name nicht gefunden",
                        }));
         // Recorded beside the program.

@@ -108,6 +108,23 @@ private slots:
         QCOMPARE(At(image, MinuteAt(picture, 2, 20, rowHeight - 1)), QColor(Qt::white));
     }
 
+    // A recorded minute that lost a share of its requests shows that share red from the row's
+    // top above its green bar, as the live picture's single lost requests would; a clean
+    // minute beside it has no red.
+    void partLostMinuteIsPartlyRed() {
+        PathSnapshot snapshot = ThreeHops({{}, {}, {}});
+        snapshot.timelines[2].samples[30].lostShare = 0.25;
+        const QImage image = PathTimelinePicture::Draw(snapshot, kSize);
+        const PathTimelinePicture picture(snapshot, kSize);
+        const int rowHeight = picture.RowRect(2).height();
+        const int red = int(std::lround(0.25 * rowHeight));
+        QCOMPARE(At(image, MinuteAt(picture, 2, 30, rowHeight - 1)), kHopLossRed);
+        QCOMPARE(At(image, MinuteAt(picture, 2, 30, rowHeight - red)), kHopLossRed);
+        QVERIFY(At(image, MinuteAt(picture, 2, 30, rowHeight - red - 2)) != kHopLossRed);
+        QCOMPARE(At(image, MinuteAt(picture, 2, 30, 0)), kHopReplyGreen);
+        QVERIFY(At(image, MinuteAt(picture, 2, 29, rowHeight - 1)) != kHopLossRed);
+    }
+
     // A hop that never answered is grey across the hour, not red; one that lost everything but
     // is not silent (it answered before the hour) is red.
     void silentHopIsGreyNotLoss_data() {

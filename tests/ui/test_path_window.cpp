@@ -137,6 +137,22 @@ private slots:
             r.silent = true;
             return r;
         }() << QStringList{"2", "???", "", "keine Antwort", "60", "–", "–", "–", "–", "–"};
+        QTest::newRow("the host, silent now") << [] {
+            HopRow r = Row(4, QStringLiteral("10.99.4.2"), 12.5, 1200, 40);
+            r.host = true;
+            r.quietNow = true;
+            return r;
+        }() << QStringList{"4",     "10.99.4.2", "",      "antwortet nicht (12,5 %)",
+                           "1.200", "40 ms",     "40 ms", "40 ms",
+                           "40 ms", "0,5 ms"};
+        QTest::newRow("limiting, its direct echoes beside") << [] {
+            HopRow r = Row(1, QStringLiteral("10.99.1.1"), 50, 120, 1);
+            r.directSent = 8;
+            r.directLost = 1;
+            return r;
+        }() << QStringList{"1",    "10.99.1.1", "",     "50,0 % · direkt 12,5 %",
+                           "120",  "1 ms",      "1 ms", "1 ms",
+                           "1 ms", "0,5 ms"};
         QTest::newRow("all lost so far, no address yet")
             << Row(4, QString(), 100, 7, std::nullopt)
             << QStringList{"4", "???", "", "100,0 %", "7", "–", "–", "–", "–", "–"};

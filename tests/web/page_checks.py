@@ -555,7 +555,9 @@ def run_program(program, source):
         # and its row on the page (the path's part appears without a reload).
         settings(host, path_trace=1)
         process.send_signal(1)
-        calm = "Kein Verlust auf der Strecke bis zum Ziel (1 Hop)"
+        # At five seconds a round, the first minutes' counts carry no verdict yet: that is
+        # what the page says then.
+        calm = "Noch kein Urteil: zu wenige Antworten"
         check(eventually(lambda: (site.json("/api/strecke").get("urteil") == calm, ""), 30)[0],
               "the path traced on /api/strecke: %s" % site.json("/api/strecke"))
         check(b.wait_for("document.getElementById('urteil').textContent === %s" % json.dumps(calm), 20),

@@ -491,6 +491,8 @@ private slots:
         row.sent = 60;
         row.lossPercent = 5;
         row.meanMs = 1.5;
+        row.directSent = 8;
+        row.directLost = 1;
         snapshot.rows.push_back(row);
         HopSample lost;
         lost.atMs = 1'000'000;
@@ -521,6 +523,9 @@ private slots:
         QCOMPARE(hop["gesendet"].toInt(), 60);
         QCOMPARE(hop["mittelMs"].toDouble(), 1.5);
         QVERIFY(hop["letzteMs"].isNull());
+        QCOMPARE(hop["direktGesendet"].toInt(), 8);
+        QCOMPARE(hop["direktVerloren"].toInt(), 1);
+        QCOMPARE(hop["antwortetNicht"].toBool(), false);
     }
 
     // The day chart's picture is the history window's drawing of that day, pixel for pixel:
