@@ -114,5 +114,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDirectEchoes)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestDirectEchoes)
 #include "test_direct_echoes.moc"

@@ -238,5 +238,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPathScenarios)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestPathScenarios)
 #include "test_path_scenarios.moc"

@@ -150,5 +150,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPathVerdict)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestPathVerdict)
 #include "test_path_verdict.moc"

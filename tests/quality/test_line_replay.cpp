@@ -219,5 +219,6 @@ void TestLineReplay::LiveStatesReportTheSame() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestLineReplay)
+#include "TestRegistry.h"
+ECHOLOTSE_TEST_GUILESS_MAIN(TestLineReplay)
 #include "test_line_replay.moc"
