@@ -1,7 +1,7 @@
 #include "LinuxPathTracer.h"
 
-#include "HopRequestKeys.h"
 #include "DirectEchoes.h"
+#include "HopRequestKeys.h"
 #include "HopRounds.h"
 #include "probe/ErrorQueueMessage.h"
 #include "probe/GenericWinsockModule.h"

@@ -1,4 +1,5 @@
 #include "PathVerdict.h"
+#include "VerdictHold.h"
 
 #include "LossBounds.h"
 
@@ -40,10 +41,6 @@ struct Judged {
 
 QString HopText(const HopEvidence& hop) {
     return QStringLiteral("Hop %1 (%2)").arg(hop.hop).arg(hop.address);
-}
-
-QString ClockText(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString HopList(const std::vector<int>& hops) {
@@ -209,7 +206,7 @@ VerdictCandidate JudgePath(const PathEvidence& e, const VerdictCandidate* stated
             return Say(VerdictKind::Back,
                        QStringLiteral("Das Ziel antwortet wieder seit %1; für ein Urteil über "
                                       "Verlust sind es noch zu wenige Antworten")
-                           .arg(ClockText(e.backSinceMs)));
+                           .arg(VerdictClockText(e.backSinceMs)));
         return Say(VerdictKind::TooFew, QString::fromLatin1(kTooFewText), false);
     }
     if (Loses(host))

@@ -3,10 +3,11 @@
 #include <QDateTime>
 #include <algorithm>
 
-namespace {
-QString ClockText(qint64 ms) {
+QString VerdictClockText(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
 }
+
+namespace {
 
 bool IsLoss(const VerdictCandidate& c) {
     return c.kind == VerdictKind::LossFrom;
@@ -63,9 +64,11 @@ void VerdictHold::Take(const VerdictCandidate& candidate, qint64 atMs) {
     if (!former || candidate.kind == VerdictKind::Back)
         return;
     if (IsOutage(*former) && backSinceMs_ > 0)
-        endedText_ = QStringLiteral("; der Ausfall endete um %1").arg(ClockText(backSinceMs_));
+        endedText_ =
+            QStringLiteral("; der Ausfall endete um %1").arg(VerdictClockText(backSinceMs_));
     else if (IsLoss(*former) && !IsLoss(candidate) && lossLastMs_ > 0)
-        endedText_ = QStringLiteral("; der Verlust endete um %1").arg(ClockText(lossLastMs_));
+        endedText_ =
+            QStringLiteral("; der Verlust endete um %1").arg(VerdictClockText(lossLastMs_));
     else if (IsLoss(candidate))
         endedText_.clear();
     if (IsLoss(candidate))

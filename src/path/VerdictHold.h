@@ -10,6 +10,9 @@
 #include <QtGlobal>
 #include <optional>
 
+// A moment of the verdict's texts, local time ("19:04:33"); ms since the epoch.
+QString VerdictClockText(qint64 ms);
+
 class VerdictHold {
 public:
     // A different judgement is taken when it held this many rounds in a row.
