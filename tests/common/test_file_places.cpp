@@ -16,6 +16,7 @@
 #include "common/ProfileSettings.h"
 #include "monitor/MonitorState.h"
 #include "path/PathDayFile.h"
+#include "path/PathDayRows.h"
 #include "path/PathDayWriter.h"
 #include "results/PingLog.h"
 
@@ -471,8 +472,16 @@ void TestFilePlaces::RowsStayAfterSwap() {
         return;
     }
     const QList<QByteArray> rows = file.readAll().split('\n');
-    QCOMPARE(rows.size(), 4); // header, two rows, the empty rest after the last CR LF
+    // The ping log: header, two rows, the empty rest after the last CR LF. The path day file
+    // keeps one row per hop and minute: the second writer (a restart within the minute) took
+    // the first one's row over, so the minute's one row counts both requests.
+    QCOMPARE(rows.size(), pingLog ? 4 : 3);
     QVERIFY(rows[0].startsWith("Time,TimeInSec,"));
+    if (!pingLog) {
+        const auto row = ParsePathDayRow(QByteArrayView(rows[1]).chopped(1));
+        QVERIFY(row);
+        QCOMPARE(row->hop.sent, 2);
+    }
 }
 
 #include "TestRegistry.h"
