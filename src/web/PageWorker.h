@@ -20,7 +20,9 @@
 
 class PageWorker {
 public:
-    static constexpr int kPerClient = 4;
+    // A browser opens up to six connections to a page's server, and the page asks for its
+    // JSON and pictures on all of them at once: a client is bounded above that.
+    static constexpr int kPerClient = 8;
     static constexpr int kQueued = 32;
     using Job = std::function<void()>;
 

@@ -640,7 +640,7 @@ private slots:
 
         QCOMPARE(Ask(Port(), Request("GET", "/metrics")).status, 200);
 
-        constexpr int kMore = 8;
+        constexpr int kMore = PageWorker::kPerClient + 4;
         std::vector<std::unique_ptr<QTcpSocket>> more;
         for (int i = 0; i < kMore; ++i) {
             more.push_back(std::make_unique<QTcpSocket>());
