@@ -83,8 +83,8 @@ struct Folders {
         return {{Bytes(data.Path())}, Bytes(programFolder.File("echolotse"))};
     }
     // "%D/", "%E/" and "%P/" stand for the three folders.
-    QString Expand(QString spec) const {
-        return spec.replace("%D/", data.Path())
+    QString Expand(QString pattern) const {
+        return pattern.replace("%D/", data.Path())
             .replace("%E/", elsewhere.Path())
             .replace("%P/", programFolder.Path());
     }

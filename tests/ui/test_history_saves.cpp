@@ -65,8 +65,8 @@ struct Folders {
         WriteBytes(user.File(".bashrc"), "alias ll='ls -l'\n");
         QVERIFY(QDir(user.Path()).mkdir("sub"));
     }
-    QString Expand(QString spec) const {
-        return spec.replace("%L/", logs.Path()).replace("%U/", user.Path());
+    QString Expand(QString pattern) const {
+        return pattern.replace("%L/", logs.Path()).replace("%U/", user.Path());
     }
     QStringList All() const { return Snapshot(logs.Path()) + Snapshot(user.Path()); }
 };
