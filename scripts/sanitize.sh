@@ -13,7 +13,12 @@ cmake --build "$build_dir" --parallel "$(nproc)"
 echo "-- built in $SECONDS s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+# The suppressions are read by every sanitized process, also by those a test starts as another
+# user: a copy in a folder everyone may enter (the clone may lie where only root may).
+lsan_suppressions=$(mktemp /tmp/echolotse-lsan.XXXXXX)
+trap 'rm -f "$lsan_suppressions"' EXIT
+cp tests/lsan.supp "$lsan_suppressions" && chmod 644 "$lsan_suppressions"
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$lsan_suppressions:print_suppressions=0}
 tests_started=$SECONDS
 status=0
 ctest --test-dir "$build_dir" --output-on-failure --parallel "${ECHOLOTSE_TEST_JOBS:-2}" 2>&1 |

@@ -1,5 +1,7 @@
 #include "AnswerOrder.h"
 
+#include <utility>
+
 AnswerOrder* AnswerOrder::Of(QTcpSocket* socket) {
     if (auto* order = socket->findChild<AnswerOrder*>(QString(), Qt::FindDirectChildrenOnly))
         return order;
@@ -43,10 +45,19 @@ void AnswerOrder::Flush() {
     while (!waiting_.empty() && waiting_.front()->ready) {
         const std::shared_ptr<Place> next = std::move(waiting_.front());
         waiting_.pop_front();
+        // The write is dropped once taken: it may hold what holds its place (a later answer
+        // keeps its place), and the two would keep each other for ever.
+        const Write write = std::exchange(next->write, nullptr);
         // An answer before this one may have closed the connection (Connection: close).
         if (socket_->state() == QAbstractSocket::ConnectedState)
-            next->write();
+            write();
     }
+}
+
+AnswerOrder::~AnswerOrder() {
+    // Answers given but not yet written when the connection goes: dropped, for the same reason.
+    for (const std::shared_ptr<Place>& place : waiting_)
+        place->write = nullptr;
 }
 
 bool AnswerOrder::Waiting(const QTcpSocket* socket) {

@@ -33,6 +33,7 @@ public:
     static void Fill(const std::shared_ptr<Place>& place, Write write);
     // True while an answer on socket's connection is still being made.
     static bool Waiting(const QTcpSocket* socket);
+    ~AnswerOrder() override;
 
 private:
     explicit AnswerOrder(QTcpSocket* socket) : QObject(socket), socket_(socket) {}
