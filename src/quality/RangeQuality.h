@@ -19,6 +19,14 @@ struct UnmeasuredSpan {
     qint64 DurationSeconds() const { return end - start; }
 };
 
+// The seconds of all the stretches together (outages, bad or unmeasured stretches).
+template <class Stretches> qint64 TotalSeconds(const Stretches& stretches) {
+    qint64 seconds = 0;
+    for (const auto& stretch : stretches)
+        seconds += stretch.DurationSeconds();
+    return seconds;
+}
+
 struct RangeQuality {
     QDate first;
     QDate last;

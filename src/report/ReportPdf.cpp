@@ -145,15 +145,9 @@ QStringList DayRow(QDate date, const DayQuality* day, qint64 outages) {
 void Summary(PageFlow& flow, const ReportContent& content) {
     const RangeQuality& range = content.quality;
     const RoundTripFigures figures = range.Figures();
-    qint64 outageSeconds = 0;
-    for (const Outage& outage : range.outages)
-        outageSeconds += outage.DurationSeconds();
-    qint64 unmeasuredSeconds = 0;
-    for (const UnmeasuredSpan& span : range.unmeasured)
-        unmeasuredSeconds += span.DurationSeconds();
-    qint64 badSeconds = 0;
-    for (const BadStretch& stretch : range.badStretches)
-        badSeconds += stretch.DurationSeconds();
+    const qint64 outageSeconds = TotalSeconds(range.outages);
+    const qint64 unmeasuredSeconds = TotalSeconds(range.unmeasured);
+    const qint64 badSeconds = TotalSeconds(range.badStretches);
     flow.Text(QStringLiteral("Zusammenfassung"), 13, true);
     flow.Space(8);
     QString text;

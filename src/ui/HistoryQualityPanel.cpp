@@ -96,12 +96,8 @@ void HistoryQualityPanel::LoadRange(const QString& host, QDate first, QDate last
     rangeLine_->setText(QStringLiteral("Zeitraum: wird gelesen …"));
     loader_.Start(folder_, host, first, last, RuleOf(folder_), [this](const RangeQuality& quality) {
         quality_ = quality;
-        qint64 seconds = 0;
-        for (const Outage& outage : quality_.outages)
-            seconds += outage.DurationSeconds();
-        qint64 badSeconds = 0;
-        for (const BadStretch& stretch : quality_.badStretches)
-            badSeconds += stretch.DurationSeconds();
+        const qint64 seconds = TotalSeconds(quality_.outages);
+        const qint64 badSeconds = TotalSeconds(quality_.badStretches);
         rangeLine_->setText(
             QStringLiteral("Zeitraum: %1 · Ausfälle: %2, zusammen %3 · Schlechte Zeiten: %4, "
                            "zusammen %5")

@@ -23,26 +23,6 @@ namespace {
 
 const QDate kDay(2026, 3, 1);
 
-// Every entry below folder (hidden ones too) with what it holds: a link's target, a file's
-// bytes; so that any change, and any file left behind, shows.
-QStringList Snapshot(const QString& folder) {
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QString entry = path.mid(folder.size());
-        if (info.isSymLink())
-            entry += QStringLiteral(" -> ") + info.symLinkTarget();
-        else if (info.isFile())
-            entry += QStringLiteral(" = ") + QString::fromLatin1(ReadBytes(path).toHex());
-        entries << entry;
-    }
-    entries.sort();
-    return entries;
-}
-
 // The names in a folder given by its bytes (Qt lists no folder whose name is not UTF-8).
 QList<QByteArray> NamesIn(const QByteArray& folder) {
     QList<QByteArray> names;
@@ -89,7 +69,8 @@ struct Folders {
             .replace("%P/", programFolder.Path());
     }
     QStringList All() const {
-        return Snapshot(data.Path()) + Snapshot(elsewhere.Path()) + Snapshot(programFolder.Path());
+        return FolderSnapshot(data.Path()) + FolderSnapshot(elsewhere.Path()) +
+               FolderSnapshot(programFolder.Path());
     }
 };
 
@@ -247,7 +228,7 @@ void TestOutputFile::ReplacesAFileKeepingItsMode() {
     QCOMPARE(stat(Bytes(path).constData(), &after), 0);
     QCOMPARE(after.st_mode & 0777, mode_t(0640));
     QVERIFY(after.st_ino != before.st_ino); // a new file renamed over the name
-    QCOMPARE(Snapshot(folder.Path()),
+    QCOMPARE(FolderSnapshot(folder.Path()),
              QStringList{QStringLiteral("zahlen.csv = ") + QByteArray("new\r\n").toHex()});
 }
 
@@ -255,14 +236,14 @@ void TestOutputFile::AbandonedWriteLeavesNothing() {
     TempFolder folder;
     const QString path = folder.File("bild.png");
     WriteBytes(path, "old picture");
-    const QStringList before = Snapshot(folder.Path());
+    const QStringList before = FolderSnapshot(folder.Path());
     {
         OutputFile file(Bytes(path), {});
         QCOMPARE(file.Open(), QString());
         QCOMPARE(file.Device().write("half a pic"), qint64(10));
-        QCOMPARE(Snapshot(folder.Path()).size(), 2); // the file and the temporary one
+        QCOMPARE(FolderSnapshot(folder.Path()).size(), 2); // the file and the temporary one
     }
-    QCOMPARE(Snapshot(folder.Path()), before);
+    QCOMPARE(FolderSnapshot(folder.Path()), before);
 }
 
 void TestOutputFile::FailuresInGerman_data() {
@@ -302,7 +283,7 @@ void TestOutputFile::FailuresInGerman() {
         &said);
     QCOMPARE(code, 0);
     QCOMPARE(QString::fromUtf8(said), message);
-    QCOMPARE(Snapshot(folder.Path()), QStringList{QStringLiteral("zu")});
+    QCOMPARE(FolderSnapshot(folder.Path()), QStringList{QStringLiteral("zu")});
 }
 
 #include "TestRegistry.h"

@@ -35,24 +35,6 @@ public:
     QStringList opened;
 };
 
-QStringList Snapshot(const QString& folder) {
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QString entry = path.mid(folder.size());
-        if (info.isSymLink())
-            entry += QStringLiteral(" -> ") + info.symLinkTarget();
-        else if (info.isFile())
-            entry += QStringLiteral(" = ") + QString::fromLatin1(ReadBytes(path).toHex());
-        entries << entry;
-    }
-    entries.sort();
-    return entries;
-}
-
 // The log folder with today's log, the settings file and the lock; a folder of the user's with
 // a dot file, where the dialogs are pointed.
 struct Folders {
@@ -68,7 +50,7 @@ struct Folders {
     QString Expand(QString pattern) const {
         return pattern.replace("%L/", logs.Path()).replace("%U/", user.Path());
     }
-    QStringList All() const { return Snapshot(logs.Path()) + Snapshot(user.Path()); }
+    QStringList All() const { return FolderSnapshot(logs.Path()) + FolderSnapshot(user.Path()); }
 };
 
 QPushButton* Button(const QWidget& window, const QString& name) {
